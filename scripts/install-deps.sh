@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# Installs everything the project needs on a Debian 12 (bookworm) machine.
+# Run as root. Safe to run again: nothing is downloaded twice.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+PREFIX="$ROOT/third_party/onnxruntime"
+CACHE=/var/cache/murmo-deps
+
+ORT_VERSION=1.21.0
+ORT_NPM_SHA256=c711a4048a8b460a70de25a5008b1628e3773878ef9deec1dd4a4ccab46de01a
+ORT_DEB=libonnxruntime-dev_1.21.0+dfsg-1_amd64.deb
+ORT_DEB_SHA256=14f7d959d5deacbcf1504830d4189f91fc67382b399ed9ae9d3aa9c4050ced08
+
+DEBIAN_PACKAGES=(
+  build-essential cmake ninja-build pkg-config git ca-certificates
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  nlohmann-json3-dev libssl-dev libkissfft-dev libresample1-dev
+  libopenblas0-serial libopenblas-serial-dev
+  clang libclang-rt-14-dev
+  npm
+  python3 python3-numpy python3-scipy python3-soundfile python3-torch
+  python3-onnx python3-matplotlib
+  ffmpeg sox libspeexdsp-dev libwebrtc-audio-processing-dev
+)
+
+log() { echo "install-deps: $*"; }
+
+install_debian_packages() {
+  local missing=()
+  for p in "${DEBIAN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    log "Debian packages already installed"
+    return
+  fi
+  log "installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+verify() { # file sha256
+  local got
+  got=$(sha256sum "$1" | cut -d' ' -f1)
+  if [ "$got" != "$2" ]; then
+    echo "install-deps: checksum mismatch for $1: expected $2, got $got" >&2
+    rm -f "$1"
+    exit 1
+  fi
+}
+
+# The bookworm mirror this machine already uses, for the trixie suite.
+debian_mirror() {
+  local uri
+  uri=$(grep -hE '^(URIs:|deb )' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null \
+        | grep -v security | head -n1 | awk '{print ($1=="deb") ? $2 : $2}')
+  [ -n "$uri" ] || { echo "install-deps: no Debian mirror configured" >&2; exit 1; }
+  echo "$uri"
+}
+
+fetch_ort_headers_deb() {
+  local dest="$CACHE/$ORT_DEB_SHA256/$ORT_DEB"
+  if [ -f "$dest" ]; then verify "$dest" "$ORT_DEB_SHA256"; echo "$dest"; return; fi
+  mkdir -p "$(dirname "$dest")"
+  local tmp; tmp=$(mktemp -d)
+  mkdir -p "$tmp/lists/partial" "$tmp/cache/archives/partial"
+  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) trixie main" > "$tmp/sources.list"
+  local opts=(-o Dir::Etc::SourceList="$tmp/sources.list" -o Dir::Etc::SourceParts=/dev/null
+              -o Dir::State::Lists="$tmp/lists" -o Dir::Cache="$tmp/cache" -o APT::Get::List-Cleanup=0)
+  log "downloading $ORT_DEB" >&2
+  apt-get "${opts[@]}" update -q >&2
+  (cd "$tmp" && apt-get "${opts[@]}" download "libonnxruntime-dev=1.21.0+dfsg-1" >&2)
+  mv "$tmp/$ORT_DEB" "$dest"
+  rm -rf "$tmp"
+  verify "$dest" "$ORT_DEB_SHA256"
+  echo "$dest"
+}
+
+fetch_ort_npm() {
+  local dest="$CACHE/$ORT_NPM_SHA256/onnxruntime-node-$ORT_VERSION.tgz"
+  if [ -f "$dest" ]; then verify "$dest" "$ORT_NPM_SHA256"; echo "$dest"; return; fi
+  mkdir -p "$(dirname "$dest")"
+  local tmp; tmp=$(mktemp -d)
+  log "downloading onnxruntime-node@$ORT_VERSION" >&2
+  (cd "$tmp" && npm pack --silent "onnxruntime-node@$ORT_VERSION" >&2)
+  mv "$tmp/onnxruntime-node-$ORT_VERSION.tgz" "$dest"
+  rm -rf "$tmp"
+  verify "$dest" "$ORT_NPM_SHA256"
+  echo "$dest"
+}
+
+install_onnxruntime() {
+  local stamp="$PREFIX/.installed-$ORT_VERSION"
+  if [ -f "$stamp" ]; then log "ONNX Runtime $ORT_VERSION already in $PREFIX"; return; fi
+  local deb tgz tmp
+  deb=$(fetch_ort_headers_deb)
+  tgz=$(fetch_ort_npm)
+  tmp=$(mktemp -d)
+  dpkg-deb -x "$deb" "$tmp/deb"
+  tar -xzf "$tgz" -C "$tmp" package/bin/napi-v3/linux/x64/libonnxruntime.so.$ORT_VERSION
+  rm -rf "$PREFIX"
+  mkdir -p "$PREFIX/include" "$PREFIX/lib"
+  cp -r "$tmp/deb/usr/include/onnxruntime" "$PREFIX/include/"
+  cp "$tmp/package/bin/napi-v3/linux/x64/libonnxruntime.so.$ORT_VERSION" "$PREFIX/lib/"
+  ln -sf "libonnxruntime.so.$ORT_VERSION" "$PREFIX/lib/libonnxruntime.so.1"
+  ln -sf "libonnxruntime.so.1" "$PREFIX/lib/libonnxruntime.so"
+  rm -rf "$tmp"
+  touch "$stamp"
+  log "ONNX Runtime $ORT_VERSION installed in $PREFIX"
+}
+
+install_debian_packages
+install_onnxruntime
