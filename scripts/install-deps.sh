@@ -18,7 +18,6 @@ DEBIAN_PACKAGES=(
   nlohmann-json3-dev libssl-dev libkissfft-dev libresample1-dev
   libopenblas0-serial libopenblas-serial-dev
   clang libclang-rt-14-dev
-  npm
   python3 python3-numpy python3-scipy python3-soundfile python3-torch
   python3-onnx python3-matplotlib
   ffmpeg sox libspeexdsp-dev libwebrtc-audio-processing-dev
@@ -31,6 +30,8 @@ install_debian_packages() {
   for p in "${DEBIAN_PACKAGES[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
+  # npm comes with Node.js where Node.js is installed from elsewhere.
+  command -v npm >/dev/null || missing+=(npm)
   if [ ${#missing[@]} -eq 0 ]; then
     log "Debian packages already installed"
     return

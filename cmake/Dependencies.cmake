@@ -1,0 +1,54 @@
+# Locates every dependency and exposes it as an imported target.
+# scripts/install-deps.sh installs them all.
+
+find_package(Threads REQUIRED)
+find_package(nlohmann_json 3.11 REQUIRED)
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
+
+if(MURMO_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(MURMO_BUILD_BENCHMARKS)
+  find_package(benchmark REQUIRED)
+endif()
+
+# OpenBLAS, serial build: the audio path runs its math on the calling thread.
+find_path(OPENBLAS_INCLUDE_DIR cblas.h PATH_SUFFIXES openblas-serial openblas REQUIRED)
+find_library(OPENBLAS_LIBRARY openblas
+  PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial NO_DEFAULT_PATH REQUIRED)
+add_library(murmo::openblas UNKNOWN IMPORTED)
+set_target_properties(murmo::openblas PROPERTIES
+  IMPORTED_LOCATION "${OPENBLAS_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${OPENBLAS_INCLUDE_DIR}")
+
+# KISS FFT, float build.
+find_path(KISSFFT_INCLUDE_DIR kiss_fftr.h PATH_SUFFIXES kissfft REQUIRED)
+find_library(KISSFFT_LIBRARY kissfft-float REQUIRED)
+add_library(murmo::kissfft UNKNOWN IMPORTED)
+set_target_properties(murmo::kissfft PROPERTIES
+  IMPORTED_LOCATION "${KISSFFT_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${KISSFFT_INCLUDE_DIR}"
+  INTERFACE_COMPILE_DEFINITIONS "kiss_fft_scalar=float")
+
+# libresample.
+find_path(RESAMPLE_INCLUDE_DIR libresample.h REQUIRED)
+find_library(RESAMPLE_LIBRARY resample REQUIRED)
+add_library(murmo::resample UNKNOWN IMPORTED)
+set_target_properties(murmo::resample PROPERTIES
+  IMPORTED_LOCATION "${RESAMPLE_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${RESAMPLE_INCLUDE_DIR}")
+
+# ONNX Runtime, from the project-local prefix that the install script fills.
+set(MURMO_ONNXRUNTIME_ROOT "${PROJECT_SOURCE_DIR}/third_party/onnxruntime" CACHE PATH "ONNX Runtime prefix")
+find_path(ONNXRUNTIME_INCLUDE_DIR onnxruntime_cxx_api.h
+  PATHS "${MURMO_ONNXRUNTIME_ROOT}/include/onnxruntime" NO_DEFAULT_PATH REQUIRED)
+find_library(ONNXRUNTIME_LIBRARY NAMES onnxruntime.so.1 onnxruntime
+  PATHS "${MURMO_ONNXRUNTIME_ROOT}/lib" NO_DEFAULT_PATH REQUIRED)
+add_library(murmo::onnxruntime SHARED IMPORTED)
+set_target_properties(murmo::onnxruntime PROPERTIES
+  IMPORTED_LOCATION "${ONNXRUNTIME_LIBRARY}"
+  IMPORTED_SONAME "libonnxruntime.so.1"
+  INTERFACE_INCLUDE_DIRECTORIES "${ONNXRUNTIME_INCLUDE_DIR}")
+# Everything we build finds libonnxruntime.so.1 next to the prefix at run time.
+set(CMAKE_BUILD_RPATH "${MURMO_ONNXRUNTIME_ROOT}/lib")
+set(CMAKE_INSTALL_RPATH "${MURMO_ONNXRUNTIME_ROOT}/lib")

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# From a fresh Debian 12 machine: installs everything and builds the library.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+bash scripts/install-deps.sh
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMURMO_BUILD_TESTS=OFF
+cmake --build build/release -j "$(nproc)"
+echo "Built: $(ls build/release/plugin-murmo-ffi/liborvane.so)"

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the project and runs every test twice: a normal build, then one with
+# AddressSanitizer and UndefinedBehaviorSanitizer. Any failure or sanitizer
+# report fails the run.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+bash scripts/install-deps.sh
+
+JOBS=$(nproc)
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
+export OPENBLAS_NUM_THREADS=1
+
+run_variant() { # name, extra cmake arguments...
+  local name=$1; shift
+  echo "=== $name build ==="
+  cmake -S . -B "build/$name" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "build/$name" -j "$JOBS"
+  ctest --test-dir "build/$name" --output-on-failure -j "$JOBS"
+}
+
+run_variant test
+run_variant sanitize -DMURMO_SANITIZE=ON -DMURMO_BUILD_BENCHMARKS=OFF
