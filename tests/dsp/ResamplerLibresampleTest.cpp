@@ -36,6 +36,8 @@ struct CountPair {
     std::size_t ms;
 };
 
+void PrintTo(const CountPair& pair, std::ostream* os) { *os << pair.rate << " Hz, " << pair.ms << " ms"; }
+
 class ResamplerCountTest : public ::testing::TestWithParam<CountPair> {};
 
 std::vector<CountPair> engineCountPairs() {
