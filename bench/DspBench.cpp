@@ -17,7 +17,8 @@ constexpr std::size_t kDftSize = 960;
 std::vector<float> sine(std::size_t count, double cyclesPerSample, float amplitude) {
     std::vector<float> x(count);
     for (std::size_t i = 0; i < count; ++i) {
-        x[i] = amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * cyclesPerSample * static_cast<double>(i)));
+        x[i] =
+            amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * cyclesPerSample * static_cast<double>(i)));
     }
     return x;
 }

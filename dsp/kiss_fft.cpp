@@ -12,7 +12,8 @@ namespace MURMO::DSP {
 
 namespace {
 
-static_assert(sizeof(std::complex<float>) == sizeof(kiss_fft_cpx) && alignof(std::complex<float>) == alignof(kiss_fft_cpx),
+static_assert(sizeof(std::complex<float>) == sizeof(kiss_fft_cpx) &&
+                  alignof(std::complex<float>) == alignof(kiss_fft_cpx),
               "KISS FFT must read std::complex<float> buffers as they are");
 
 struct KissConfigFree {
@@ -37,7 +38,8 @@ public:
         return computeForward(in.data(), in.size(), out.data(), out.size());
     }
 
-    bool computeBackward(const std::complex<float>* in, std::size_t inCount, float* out, std::size_t outCount) override {
+    bool computeBackward(const std::complex<float>* in, std::size_t inCount, float* out,
+                         std::size_t outCount) override {
         MURMO_ASSERT(inCount * 2 == outCount + 2 && outCount == N, "Input size must be equal to size");
         kiss_fftri(inverse.get(), reinterpret_cast<const kiss_fft_cpx*>(in), out);
         return true;

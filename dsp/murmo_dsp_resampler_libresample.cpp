@@ -69,8 +69,8 @@ int ResamplerLibresample::process(const float* in, int inCount, float* out, int 
     int written = 0;
     while (true) {
         int usedNow = 0;
-        const int result = resample_process(handle, factor, input + used, inCount - used, 0, &usedNow,
-                                            out + written, outCount - written);
+        const int result = resample_process(handle, factor, input + used, inCount - used, 0, &usedNow, out + written,
+                                            outCount - written);
         used += usedNow;
         if (result < 0) {
             break;
@@ -101,8 +101,8 @@ int ResamplerLibresample::process(const std::vector<float>& in, std::vector<floa
     buffer.resize(static_cast<std::size_t>(headroom + b));
     out.resize(static_cast<std::size_t>(b));
 
-    const int produced = process(in.data(), static_cast<int>(in.size()), buffer.data() + kept,
-                                 static_cast<int>(buffer.size()) - kept);
+    const int produced =
+        process(in.data(), static_cast<int>(in.size()), buffer.data() + kept, static_cast<int>(buffer.size()) - kept);
     if (produced == 0) {
         return 0;
     }

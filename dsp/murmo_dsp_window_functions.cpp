@@ -40,6 +40,8 @@ void generateVorbisWindowVector(std::size_t N, float* out, std::size_t outSize) 
     }
 }
 
-void generateVorbisWindowVector(std::vector<float>& out) { generateVorbisWindowVector(out.size(), out.data(), out.size()); }
+void generateVorbisWindowVector(std::vector<float>& out) {
+    generateVorbisWindowVector(out.size(), out.data(), out.size());
+}
 
 }  // namespace MURMO::DSP

@@ -28,8 +28,8 @@ std::vector<std::complex<double>> naiveDft(const std::vector<float>& x) {
     std::vector<std::complex<double>> bins(x.size() / 2 + 1);
     for (std::size_t k = 0; k < bins.size(); ++k) {
         for (std::size_t n = 0; n < x.size(); ++n) {
-            const double angle = -2.0 * std::numbers::pi * static_cast<double>(k * n % x.size()) /
-                                 static_cast<double>(x.size());
+            const double angle =
+                -2.0 * std::numbers::pi * static_cast<double>(k * n % x.size()) / static_cast<double>(x.size());
             bins[k] += static_cast<double>(x[n]) * std::complex<double>(std::cos(angle), std::sin(angle));
         }
     }
@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"Dc", [](std::size_t) { return 0.75f; }},
                       SignalCase{"CosineOnBin37",
                                  [](std::size_t n) {
-                                     return static_cast<float>(std::cos(2.0 * std::numbers::pi * 37.0 *
-                                                                        static_cast<double>(n) / kSize));
+                                     return static_cast<float>(
+                                         std::cos(2.0 * std::numbers::pi * 37.0 * static_cast<double>(n) / kSize));
                                  }},
                       SignalCase{"Noise", [x = randomSignal(kSize, 1)](std::size_t n) { return x[n]; }}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -144,12 +144,12 @@ TEST(DftTest, ConstructionRefusesUnsupportedShapes) {
         {961, 1, "Failed to create dfti descriptor"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(catchMessage<ZvoInvalidParameterException>([&] { DFT dft(c.signalSize, c.batchSize); }),
-                  c.message)
+        EXPECT_EQ(catchMessage<ZvoInvalidParameterException>([&] { DFT dft(c.signalSize, c.batchSize); }), c.message)
             << c.signalSize << " x " << c.batchSize;
     }
     DftKiss kiss;
-    EXPECT_EQ(catchMessage<ZvoInvalidParameterException>([&] { kiss.init({1, 960, 1}); }),
+    const std::vector<std::size_t> threeDims{1, kSize, 1};
+    EXPECT_EQ(catchMessage<ZvoInvalidParameterException>([&] { kiss.init(threeDims); }),
               "DFT must have 2 dimensions: batchSize x signalSize");
 }
 
@@ -161,8 +161,8 @@ TEST(DftTest, WrongSizesAreRefused) {
         catchMessage<ZvoException>([&] { dft.computeForward(std::vector<float>(kSize - 1), bins); });
     EXPECT_THAT(forward, HasSubstr("murmo_dsp_fft.cpp"));
     EXPECT_THAT(forward, HasSubstr("\nFunction: computeForward\nMessage: Wrong input size"));
-    const std::string backward = catchMessage<ZvoException>(
-        [&] { dft.computeBackward(std::vector<std::complex<float>>(kBins - 1), samples); });
+    const std::string backward =
+        catchMessage<ZvoException>([&] { dft.computeBackward(std::vector<std::complex<float>>(kBins - 1), samples); });
     EXPECT_THAT(backward, HasSubstr("\nFunction: computeBackward\nMessage: Wrong input size"));
 }
 

@@ -20,8 +20,8 @@ constexpr int kHighQuality = 2;
 std::vector<float> sineFrame(std::size_t first, std::size_t count, double frequency, double rate, double amplitude) {
     std::vector<float> frame(count);
     for (std::size_t i = 0; i < count; ++i) {
-        frame[i] = static_cast<float>(amplitude *
-                                      std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(first + i) / rate));
+        frame[i] = static_cast<float>(
+            amplitude * std::sin(2.0 * std::numbers::pi * frequency * static_cast<double>(first + i) / rate));
     }
     return frame;
 }
@@ -103,7 +103,8 @@ TEST(ResamplerLibresampleTest, QualityMapsToLibresampleSettings) {
 }
 
 TEST(ResamplerLibresampleTest, RefusesRatesLibresampleCannotServe) {
-    const std::pair<std::size_t, std::size_t> rates[] = {{0, 32000}, {32000, 0}, {8000, 8000 * 257}, {8000 * 257, 8000}};
+    const std::pair<std::size_t, std::size_t> rates[] = {
+        {0, 32000}, {32000, 0}, {8000, 8000 * 257}, {8000 * 257, 8000}};
     for (const auto& [inRate, outRate] : rates) {
         EXPECT_THROW(ResamplerLibresample(inRate, outRate, 1, kHighQuality), ZvoInvalidParameterException)
             << inRate << " -> " << outRate;
