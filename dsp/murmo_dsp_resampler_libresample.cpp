@@ -30,7 +30,8 @@ void* openLibresample(int quality, double factor) {
 
 }  // namespace
 
-ResamplerLibresample::ResamplerLibresample(std::size_t inRate, std::size_t outRate, int /*channels*/, int quality)
+ResamplerLibresample::ResamplerLibresample(std::size_t inRate, std::size_t outRate, [[maybe_unused]] int channels,
+                                           int quality)
     : inRate(static_cast<double>(inRate)), outRate(static_cast<double>(outRate)) {
     this->quality = getQualityAsInt(quality);
     if (inRate == 0 || outRate == 0) {
