@@ -20,7 +20,6 @@ int main(int argc, char** argv) {
     int on = 1, off = 0;
     speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_DENOISE, &on);
     speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_AGC, &off);
-    speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_VAD, &off);
     speex_preprocess_ctl(state, SPEEX_PREPROCESS_SET_DEREVERB, &off);
     const size_t length = wav.samples.size();
     wav.samples.resize((length + frame - 1) / frame * frame, 0);

@@ -1,0 +1,91 @@
+"""Speech, noise and keyboard material for mixtures, from the corpus index or from arrays."""
+import collections
+import dataclasses
+import functools
+import pathlib
+
+import numpy as np
+import soundfile as sf
+
+LONG_FILE_SECONDS = 30.0  # longer files are read in excerpts, shorter ones kept in memory
+
+
+@dataclasses.dataclass(frozen=True)
+class Clip:
+    """A mono recording at the pool rate: a WAV path or an in-memory array."""
+    source: object
+    seconds: float
+    bandwidth_hz: float = 16000.0
+    group: str = ""
+
+
+@functools.lru_cache(maxsize=4096)
+def _read_whole(path):
+    return sf.read(path, dtype="float32")[0]
+
+
+def read(clip, start=0, frames=None):
+    """Samples [start, start+frames) of a clip (to its end if frames is None)."""
+    if isinstance(clip.source, np.ndarray):
+        stop = None if frames is None else start + frames
+        return clip.source[start:stop].astype(np.float32)
+    if clip.seconds <= LONG_FILE_SECONDS:
+        stop = None if frames is None else start + frames
+        return _read_whole(str(clip.source))[start:stop]
+    return sf.read(str(clip.source), start=start, frames=-1 if frames is None else frames,
+                   dtype="float32")[0]
+
+
+class SpeechPool:
+    """Clean speech clips grouped by voice."""
+
+    def __init__(self, clips):
+        self.by_speaker = collections.defaultdict(list)
+        for clip in clips:
+            self.by_speaker[clip.group].append(clip)
+        self.speakers = sorted(self.by_speaker)
+        if not self.speakers:
+            raise ValueError("empty speech pool")
+
+    @classmethod
+    def from_index(cls, index, split):
+        return cls(Clip(e["wav"], e["seconds"], e["bandwidth_hz"], e["speaker"])
+                   for e in index["entries"]
+                   if e["kind"] == "speech" and not e["dropped"] and e["split"] == split)
+
+
+class NoisePool:
+    """Noise recordings grouped by category (music, ambience, effects, ...)."""
+
+    def __init__(self, clips):
+        self.by_category = collections.defaultdict(list)
+        for clip in clips:
+            self.by_category[clip.group].append(clip)
+        self.categories = sorted(self.by_category)
+        if not self.categories:
+            raise ValueError("empty noise pool")
+
+    @classmethod
+    def from_index(cls, index, split):
+        return cls(Clip(e["wav"], e["seconds"], group=e["category"].split("-")[0])
+                   for e in index["entries"]
+                   if e["kind"] == "noise" and e["category"] != "keyboard" and not e["dropped"]
+                   and e["split"] == split)
+
+
+class KeyboardSamples:
+    """Key press and release sounds of one mechanical keyboard."""
+
+    def __init__(self, presses, releases):
+        if not presses or not releases:
+            raise ValueError("need key presses and releases")
+        self.presses = [np.asarray(p, dtype=np.float32) for p in presses]
+        self.releases = [np.asarray(r, dtype=np.float32) for r in releases]
+
+    @classmethod
+    def from_index(cls, index):
+        """bucklespring names its files <scancode>-0.wav (press) and <scancode>-1.wav (release)."""
+        keys = [e for e in index["entries"] if e["category"] == "keyboard" and not e["dropped"]]
+        load = lambda e: sf.read(e["wav"], dtype="float32")[0]
+        return cls([load(e) for e in keys if pathlib.Path(e["source"]).stem.endswith("-0")],
+                   [load(e) for e in keys if pathlib.Path(e["source"]).stem.endswith("-1")])
