@@ -4,6 +4,8 @@ import json
 import os
 import pathlib
 
+from .split import time_range
+
 DEFAULT_CACHE = os.environ.get("MURMO_CORPUS", "/var/cache/murmo-corpus")
 
 
@@ -28,10 +30,15 @@ def summary(index):
         hours = e["seconds"] / 3600
         if e["dropped"]:
             dropped[(e["kind"], e["dropped"])] += hours
+        elif e["kind"] == "speech":
+            kept[("speech", e["split"])] += hours
+            speakers[e["split"]].add(e["speaker"])
+        elif e["category"] == "keyboard":
+            kept[("keyboard", "all")] += hours
         else:
-            kept[(e["kind"], e["split"])] += hours
-            if e["kind"] == "speech":
-                speakers[e["split"]].add(e["speaker"])
+            for split in ("train", "validation"):
+                part = time_range(e, split)
+                kept[("noise", split)] += (part[1] - part[0]) / 3600 if part else 0.0
     lines = ["| kind | split | hours | voices |", "|---|---|---:|---:|"]
     for (kind, split), hours in sorted(kept.items()):
         voices = len(speakers[split]) if kind == "speech" else ""

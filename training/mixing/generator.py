@@ -21,6 +21,7 @@ import numpy as np
 
 from ..levels import active_power_db, power_db
 from . import effects
+from .coloured_noise import coloured_noise
 from .keyboard import typing_noise
 from .pools import read
 
@@ -37,6 +38,7 @@ class MixConfig:
     p_reverb: float = 0.3
     p_competing: float = 0.25
     competing_below_db: tuple = (5.0, 20.0)
+    p_coloured_noise: float = 0.2
     p_second_noise: float = 0.3
     p_typing: float = 0.15
     p_babble: float = 0.15
@@ -130,7 +132,10 @@ class MixtureGenerator:
     def _noise(self, rng, length, exclude):
         """Sum of noise components, each at its own relative level, and their names."""
         c = self.config
-        components = [self._noise_excerpt(rng, length)]
+        if rng.random() < c.p_coloured_noise:
+            components = [(coloured_noise(rng, length, c.fs), "coloured")]
+        else:
+            components = [self._noise_excerpt(rng, length)]
         if rng.random() < c.p_second_noise:
             components.append(self._noise_excerpt(rng, length))
         if self.keyboard is not None and rng.random() < c.p_typing:

@@ -7,16 +7,23 @@ import pathlib
 import numpy as np
 import soundfile as sf
 
+from ..corpus.split import time_range
+
+RATE = 32000
 LONG_FILE_SECONDS = 30.0  # longer files are read in excerpts, shorter ones kept in memory
 
 
 @dataclasses.dataclass(frozen=True)
 class Clip:
-    """A mono recording at the pool rate: a WAV path or an in-memory array."""
+    """A mono recording at the pool rate: a WAV path or an in-memory array.
+
+    A clip may be a part of its source, from sample `start` on for `seconds`.
+    """
     source: object
     seconds: float
     bandwidth_hz: float = 16000.0
     group: str = ""
+    start: int = 0
 
 
 @functools.lru_cache(maxsize=4096)
@@ -25,15 +32,16 @@ def _read_whole(path):
 
 
 def read(clip, start=0, frames=None):
-    """Samples [start, start+frames) of a clip (to its end if frames is None)."""
-    if isinstance(clip.source, np.ndarray):
-        stop = None if frames is None else start + frames
-        return clip.source[start:stop].astype(np.float32)
-    if clip.seconds <= LONG_FILE_SECONDS:
-        stop = None if frames is None else start + frames
-        return _read_whole(str(clip.source))[start:stop]
-    return sf.read(str(clip.source), start=start, frames=-1 if frames is None else frames,
-                   dtype="float32")[0]
+    """Samples [start, start+frames) of a clip (to its end if frames is None), never past its end."""
+    in_memory = isinstance(clip.source, np.ndarray)
+    length = len(clip.source) - clip.start if in_memory else int(round(clip.seconds * RATE))
+    stop = length if frames is None else min(length, start + frames)
+    first, last = clip.start + start, clip.start + max(stop, start)
+    if in_memory:
+        return clip.source[first:last].astype(np.float32)
+    if clip.start + length <= LONG_FILE_SECONDS * RATE:
+        return _read_whole(str(clip.source))[first:last]
+    return sf.read(str(clip.source), start=first, stop=last, dtype="float32")[0]
 
 
 class SpeechPool:
@@ -67,10 +75,15 @@ class NoisePool:
 
     @classmethod
     def from_index(cls, index, split):
-        return cls(Clip(e["wav"], e["seconds"], group=e["category"].split("-")[0])
-                   for e in index["entries"]
-                   if e["kind"] == "noise" and e["category"] != "keyboard" and not e["dropped"]
-                   and e["split"] == split)
+        clips = []
+        for e in index["entries"]:
+            if e["kind"] != "noise" or e["category"] == "keyboard" or e["dropped"]:
+                continue
+            part = time_range(e, split)
+            if part:
+                clips.append(Clip(e["wav"], part[1] - part[0], group=e["category"].split("-")[0],
+                                  start=int(part[0] * index["rate"])))
+        return cls(clips)
 
 
 class KeyboardSamples:
