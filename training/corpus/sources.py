@@ -63,8 +63,9 @@ def _asterisk(root, package):
 
 def _fillets(root, package):
     for path in sorted((root / "usr/share/games/fillets-ng/sound").glob("*/cs/*.ogg")):
-        # <level>-<role>-<line>.ogg or <role>-<line>.ogg
-        role = path.stem.split("-")[-2] if "-" in path.stem else "other"
+        # <level>-<role>-<line>.ogg or <role>-<line>.ogg; a few others are unnamed
+        parts = path.stem.split("-")
+        role = {3: parts[1], 2: parts[0]}.get(len(parts), "other")
         yield Item(package, path, "speech", "cs", f"fillets-{role}")
 
 

@@ -153,13 +153,13 @@ class MixtureGenerator:
         c = self.config
         rng = self.rng(index)
         n = self.length
-        main = self.speech.speakers[rng.integers(len(self.speech.speakers))]
+        main = self.speech.draw(rng)
         dry, bandwidth = self.talker(rng, main, n)
         heard, target = self._room(rng, dry)
         other = np.zeros((2, n), np.float32)
         info = {"speaker": main}
         if rng.random() < c.p_competing and len(self.speech.speakers) > 1:
-            speaker = rng.choice([s for s in self.speech.speakers if s != main])
+            speaker = self.speech.draw(rng, exclude={main})
             below = rng.uniform(*c.competing_below_db)
             x, _ = self.talker(rng, speaker, n)
             other = np.stack(self._room(rng, x))
@@ -193,7 +193,7 @@ class MixtureGenerator:
     def clean_speech(self, index):
         """Dry speech of one talker alone at a random level (peak at most 0.99): for speech damage."""
         rng = self.rng(index, stream=1)
-        speaker = self.speech.speakers[rng.integers(len(self.speech.speakers))]
+        speaker = self.speech.draw(rng)
         x, _ = self.talker(rng, speaker, self.length)
         return self._at_level(x, rng.uniform(*self.config.speech_level_db),
                               lambda s: active_power_db(s, self.config.fs))

@@ -54,6 +54,15 @@ class SpeechPool:
         self.speakers = sorted(self.by_speaker)
         if not self.speakers:
             raise ValueError("empty speech pool")
+        # Voices with more material are drawn more often, less than in proportion.
+        hours = np.array([sum(c.seconds for c in self.by_speaker[s]) for s in self.speakers])
+        self.weights = np.sqrt(hours) / np.sqrt(hours).sum()
+
+    def draw(self, rng, exclude=()):
+        """A random voice, weighted by the square root of its amount of speech."""
+        allowed = np.array([s not in exclude for s in self.speakers])
+        weights = self.weights * allowed
+        return self.speakers[rng.choice(len(self.speakers), p=weights / weights.sum())]
 
     @classmethod
     def from_index(cls, index, split):
