@@ -65,7 +65,7 @@ def _fillets(root, package):
     for path in sorted((root / "usr/share/games/fillets-ng/sound").glob("*/cs/*.ogg")):
         # <level>-<role>-<line>.ogg or <role>-<line>.ogg; a few others are unnamed
         parts = path.stem.split("-")
-        role = {3: parts[1], 2: parts[0]}.get(len(parts), "other")
+        role = parts[1] if len(parts) == 3 else parts[0] if len(parts) == 2 else "other"
         yield Item(package, path, "speech", "cs", f"fillets-{role}")
 
 
