@@ -69,6 +69,7 @@ def plot(results_by_mode, path):
         axes[1][col].set_ylabel("STOI")
         for ax in axes[:, col]:
             ax.set_xlabel("input SNR")
+            ax.tick_params(axis="x", labelrotation=30)
             ax.grid(True, alpha=0.3)
             ax.legend()
     fig.tight_layout()

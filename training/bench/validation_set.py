@@ -17,9 +17,9 @@ from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, Sp
 
 SEED = 20261214
 SNR_BUCKETS = ((-5, 0), (0, 5), (5, 10), (10, 15), (15, 20), (20, 25))
-PER_BUCKET = 8
-NOISE_ONLY = 10
-CLEAN = 10
+PER_BUCKET = 12
+NOISE_ONLY = 12
+CLEAN = 12
 SECONDS = 6.0
 VERSION = 1
 
