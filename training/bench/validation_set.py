@@ -37,7 +37,7 @@ def _key(index, rate):
     corpus = hashlib.sha256(json.dumps(
         sorted(e["sha256"] for e in index["entries"] if e["split"] != "train" and not e["dropped"])
     ).encode()).hexdigest()[:12]
-    return f"v{VERSION}-{SEED}-{rate}-{corpus}"
+    return f"v{VERSION}-{SEED}-{PER_BUCKET}x{len(SNR_BUCKETS)}-{NOISE_ONLY}-{CLEAN}-{SECONDS:g}s-{rate}-{corpus}"
 
 
 def build_validation_set(cache, rate):
