@@ -5,8 +5,6 @@ import json
 import pathlib
 import subprocess
 
-import soundfile as sf
-
 from ..levels import active_power_db
 from . import decode, quality, sources
 from .fetch import fetch_packages
@@ -20,13 +18,11 @@ MIN_BANDWIDTH_HZ = 4000.0      # narrowband (8 kHz) recordings
 MIN_SECONDS = 0.25
 MIN_NOISE_LEVEL_DB = -60.0     # near-silent noise files carry nothing
 JOBS = 4
+BATCH = 40                     # files per ffmpeg run
 
 
 def _hash(path):
     return hashlib.sha256(pathlib.Path(path).read_bytes()).hexdigest()
-
-
-BATCH = 40
 
 
 def _measure(item, x):
