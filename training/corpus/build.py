@@ -129,8 +129,8 @@ def build(cache):
     # Measurements are cached per file; who speaks in it is taken afresh from sources.
     entries = [{**json.loads(_paths(i, d, cache)[1].read_text()), **_metadata(i, d, cache)}
                for i, d in unique if _paths(i, d, cache)[1].exists()]
-    todo = [(i, d) for i, d in unique if not _paths(i, d, cache)[1].exists()]
-    batches = [todo[k:k + BATCH] for k in range(0, len(todo), BATCH)]
+    pending = [(i, d) for i, d in unique if not _paths(i, d, cache)[1].exists()]
+    batches = [pending[k:k + BATCH] for k in range(0, len(pending), BATCH)]
     with concurrent.futures.ProcessPoolExecutor(JOBS) as pool:
         for done in pool.map(_process_batch, batches, [cache] * len(batches)):
             entries += done
