@@ -54,11 +54,11 @@ OnnxExecutableNetwork::Tensors OnnxExecutableNetwork::makeTensors(Side side) con
     return tensors;
 }
 
-const std::vector<TensorInfo>& OnnxExecutableNetwork::inputs() const {
+const std::vector<TensorInfo>& OnnxExecutableNetwork::inputs() {
     return inputTensors.records;
 }
 
-const std::vector<TensorInfo>& OnnxExecutableNetwork::outputs() const {
+const std::vector<TensorInfo>& OnnxExecutableNetwork::outputs() {
     return outputTensors.records;
 }
 

@@ -28,8 +28,8 @@ public:
     // has no engine counterpart, Ort::Exception when the runtime fails.
     explicit OnnxExecutableNetwork(std::shared_ptr<OnnxExecutableNetworkRuntime> runtime);
 
-    const std::vector<TensorInfo>& inputs() const override;
-    const std::vector<TensorInfo>& outputs() const override;
+    const std::vector<TensorInfo>& inputs() override;
+    const std::vector<TensorInfo>& outputs() override;
 
     // Accepts only the network's own records (compared by address) and shapes
     // whose every value is at least 1. Throws ZvoInvalidParameterException on

@@ -120,6 +120,23 @@ TEST(OnnxExecutableNetworkTest, OpenDimensionInputGetsItsBufferFromReshape) {
     }
 }
 
+TEST(OnnxExecutableNetworkTest, FailedRunThrowsTheRuntimeExceptionAndKeepsThePreviousOutputs) {
+    OnnxExecutableNetwork network(makeRuntime("dynamic.ort"));
+    const TensorInfo& frames = network.inputs()[0];
+    network.reshapeTensor(frames, {1, 3});
+    write(frames, {1.0f, 2.0f, 3.0f});
+    network.infer();
+    const TensorInfo& scaled = network.outputs()[0];
+    const void* data = scaled.data;
+
+    network.reshapeTensor(frames, {2, 3, 1});
+    write(frames, std::vector<float>(6, 1.0f));
+    EXPECT_THROW(network.infer(), Ort::Exception);
+    EXPECT_EQ(scaled.data, data);
+    EXPECT_EQ(scaled.shape, (std::vector<int64_t>{1, 3}));
+    EXPECT_EQ(read(scaled), (std::vector<float>{3.0f, 6.0f, 9.0f}));
+}
+
 TEST(OnnxExecutableNetworkTest, ReshapeToTheCurrentShapeKeepsTheBuffer) {
     OnnxExecutableNetwork network(makeRuntime("add.ort"));
     const TensorInfo& a = network.inputs()[0];

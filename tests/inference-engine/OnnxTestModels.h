@@ -23,7 +23,7 @@ inline std::shared_ptr<std::vector<uint8_t>> readTestModel(const std::string& fi
                                                   std::istreambuf_iterator<char>());
 }
 
-inline ExecutableNetworkConfiguration onnxConfiguration(std::shared_ptr<std::vector<uint8_t>> modelBytes,
+inline ExecutableNetworkConfiguration onnxConfiguration(std::shared_ptr<const std::vector<uint8_t>> modelBytes,
                                                         int32_t threadCount = 1) {
     ExecutableNetworkConfiguration config;
     config.engType = EngineType::ONNX;
