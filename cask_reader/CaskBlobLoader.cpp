@@ -1,6 +1,7 @@
 #include "cask_reader/CaskBlobLoader.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <mutex>
@@ -38,19 +39,28 @@ uint32_t readU32(const uint8_t* bytes) {
 }
 
 std::vector<uint8_t> readWholeFile(const std::wstring& path) {
-    std::ifstream file(COMMON::wideToUtf8(path), std::ios::binary | std::ios::ate);
+    const std::filesystem::path filePath(COMMON::wideToUtf8(path));
+    std::error_code error;
+    std::ifstream file;
+    if (std::filesystem::is_regular_file(filePath, error)) {
+        file.open(filePath, std::ios::binary | std::ios::ate);
+    }
     if (!file.is_open()) {
         throw ZvoFileReadFailureException("CaskBlobLoader::CaskBlobLoader: failed to open the cask file: " +
                                           narrowPath(path));
     }
     const std::streamoff length = file.tellg();
     std::vector<uint8_t> buffer;
-    if (length >= 0) {
-        buffer.resize(static_cast<size_t>(length));
-        file.seekg(0);
-        file.read(reinterpret_cast<char*>(buffer.data()), length);
+    try {
+        if (length >= 0) {
+            buffer.resize(static_cast<size_t>(length));
+            file.seekg(0);
+            file.read(reinterpret_cast<char*>(buffer.data()), length);
+        }
+    } catch (const std::bad_alloc&) {
+        buffer.clear();
     }
-    if (length < 0 || file.gcount() != length) {
+    if (length < 0 || buffer.size() != static_cast<size_t>(length) || file.gcount() != length) {
         throw ZvoFileReadFailureException("CaskBlobLoader::CaskBlobLoader: failed to read the cask file: " +
                                           narrowPath(path));
     }
