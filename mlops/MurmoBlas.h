@@ -23,6 +23,7 @@ public:
     // kernels and the plain-loop extensions. Allocation failure propagates.
     static std::shared_ptr<MurmoBlas> create();
 
+    // Over the given operation objects, which must not be null.
     MurmoBlas(std::shared_ptr<IBlasMatrixOps> matrixOps, std::shared_ptr<IBlasVectorOps> vectorOps,
               std::shared_ptr<IVectorExtOps> extOps);
     ~MurmoBlas();
