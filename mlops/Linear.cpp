@@ -1,0 +1,56 @@
+#include "mlops/Linear.h"
+
+#include <utility>
+#include <vector>
+
+#include "common/ZvoException.h"
+
+namespace MURMO::nn {
+
+using MURMO::BLAS::Tensor;
+using MURMO::COMMON::ZvoInvalidParameterException;
+
+void validateLinearInput(const Tensor& input, const Tensor& weights) {
+    const Tensor::ShapeType& shape = input.getShape();
+    if ((shape.size() != 1 && shape.size() != 2) || shape.back() != weights.getShape()[1]) {
+        throw ZvoInvalidParameterException("validateLinearInput: Invalid input shape.");
+    }
+}
+
+Linear::Linear(const Tensor& weights, const Tensor& bias)
+    : weights(&weights), bias(&bias), blas(MURMO::BLAS::MurmoBlas::create()) {
+    const Tensor::ShapeType& weightShape = weights.getShape();
+    if (weightShape.size() != 2) {
+        throw ZvoInvalidParameterException("Linear: Weights tensor must be 2D.");
+    }
+    if (bias.size() != 0) {
+        const Tensor::ShapeType& biasShape = bias.getShape();
+        if (biasShape.size() != 1 && !(biasShape.size() == 2 && biasShape[1] == 1)) {
+            throw ZvoInvalidParameterException("Linear: Bias tensor must be either 1D or 2D with shape (row, 1).");
+        }
+        if (biasShape[0] != weightShape[0]) {
+            throw ZvoInvalidParameterException("Linear: Weights and bias tensor shapes do not match.");
+        }
+    }
+}
+
+Tensor Linear::forward(const Tensor& input) {
+    validateLinearInput(input, *weights);
+    const std::size_t out = weights->getShape()[0];
+    const std::size_t in = weights->getShape()[1];
+    std::vector<float> result(out, 0.0f);
+    const float* biasData = bias->size() != 0 ? bias->getData().data() : nullptr;
+    blas->matMul(weights->getData().data(), out, in, false, input.getData().data(), in, 1, false, biasData, out, 1,
+                 result.data(), out, 1);
+    const Tensor::ShapeType& inputShape = input.getShape();
+    if (inputShape.size() == 2) {
+        return Tensor(std::move(result), {inputShape[0], out});
+    }
+    return Tensor(std::move(result), {out});
+}
+
+Tensor Linear::forward(Tensor&& input) {
+    return forward(static_cast<const Tensor&>(input));
+}
+
+}  // namespace MURMO::nn
