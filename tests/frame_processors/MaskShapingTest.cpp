@@ -1,5 +1,6 @@
 #include "common/Assert.h"
 #include "frame_processors/MaskShaping.h"
+#include "frame_processors/OutputShaping.h"
 
 #include <gtest/gtest.h>
 
@@ -55,4 +56,20 @@ TEST(MaskShaping, ModifyThresholdAndSmooth) {
     calcRmSmooth({0.0f, 1.0f}, current, 2, 0.25f);
     EXPECT_EQ(current, (std::vector<float>{0.25f, 0.75f}));
     EXPECT_THROW(calcRmSmooth({0.0f}, current, 2, 0.25f), ZvoAssertException);
+}
+
+TEST(OutputShaping, VolumeUpAndClipFix) {
+    std::vector<float> v{100.0f, -200.0f};
+    applyVolumeUp(v, 50.0f);
+    EXPECT_EQ(v, (std::vector<float>{150.0f, -300.0f}));
+
+    // Only the largest signed value counts: -300 is not a peak above 100.
+    applyClipFix(v, 100.0f);
+    EXPECT_FLOAT_EQ(v[0], 100.0f);
+    EXPECT_FLOAT_EQ(v[1], -200.0f);
+    std::vector<float> quiet{-50000.0f, 10.0f};
+    applyClipFix(quiet, 100.0f);
+    EXPECT_EQ(quiet, (std::vector<float>{-50000.0f, 10.0f}));
+    std::vector<float> empty;
+    EXPECT_THROW(applyClipFix(empty, 1.0f), ZvoAssertException);
 }
