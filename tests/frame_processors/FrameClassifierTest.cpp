@@ -1,5 +1,7 @@
 #include "common/ZvoException.h"
 #include "frame_processors/FrameClassifier.h"
+#include "inference-engine/factory/InferenceEngine.h"
+#include "tests/inference-engine/gru/BlockModels.h"
 
 #include <gtest/gtest.h>
 
@@ -222,4 +224,31 @@ TEST(FrameClassifier, RefusesInconsistentConfigurations) {
     broadcast.weightMu.resize(150);
     broadcast.weightSd.resize(150);
     EXPECT_NO_THROW(FrameClassifier(workingSizes(), broadcast, std::make_shared<RecordingNetwork>()));
+}
+
+TEST(FrameClassifier, RunsALayerNormNetworkLoadedThroughTheEngine) {
+    MURMO::TEST::GRU::Random random(11);
+    const auto cell = MURMO::TEST::GRU::BlockModel::cell(random, 4, 600, 1, 2, 2);
+    auto inference = std::make_shared<MURMO::INFER::ExecutableNetworkConfiguration>();
+    inference->engType = MURMO::INFER::EngineType::NATIVE;
+    inference->fileUid = "frame-classifier-layer-norm";
+    inference->modelBytes = std::make_shared<const std::vector<std::uint8_t>>(cell.file("0.0.6").bytes());
+
+    const FrameClassifierConfig config = shippedLikeConfig();
+    const std::vector<float> x = sine(kN, 2000.0, 0.02);
+    std::vector<float> scratch;
+
+    auto recorder = std::make_shared<RecordingNetwork>();
+    FrameClassifier(workingSizes(), config, recorder).classify(x.data(), scratch);
+    FrameClassifier classifier(workingSizes(), config, inference);
+    const auto result = classifier.classify(x.data(), scratch);
+    ASSERT_TRUE(result.has_value());
+
+    // A fresh network of the same model, fed the recorded features by hand.
+    auto network = MURMO::INFER::InferenceEngine::getInstance().loadNetwork(inference);
+    network->reshapeTensor(network->inputs()[0], {1, 600});
+    std::copy(recorder->seen[0].begin(), recorder->seen[0].end(), static_cast<float*>(network->inputs()[0].data));
+    network->infer();
+    EXPECT_FLOAT_EQ(*result, *static_cast<const float*>(network->outputs()[0].data));
+    EXPECT_TRUE(std::isfinite(*result));
 }
