@@ -14,15 +14,14 @@
 #include <numeric>
 #include <span>
 #include <string>
-#include <utility>
 
 namespace MURMO::Audio::NoiseCancellation {
 
 namespace {
 
-constexpr std::int32_t kMaxStep = 1 << 16;
+constexpr std::int32_t kMaxStep = 1 << 14;
 constexpr std::int32_t kMaxCompressRate = 16;
-constexpr std::int32_t kMaxFrameCount = 1024;
+constexpr std::int32_t kMaxFrameCount = 64;
 constexpr std::uint64_t kMaxSampleRate = 1'000'000;
 constexpr float kMaxRunFrameCount = 1 << 20;
 constexpr float kFullLevel = 99.99999f;

@@ -42,7 +42,9 @@ public:
         const std::shared_ptr<INFER::ExecutableNetworkConfiguration>& config);
 
     // Loads the networks through loader (the VAD and CSD configurations are
-    // used only when their detector is enabled). Throws
+    // used only when their detector is enabled). A startDelaySamples too short
+    // for the stream frame (0 for pairs without a known delay) is raised to
+    // the least delay at which no call reads unfinished output. Throws
     // ZvoInvalidConfigurationException "MainCleaner: ..." when the sizes of the
     // configuration or the frame sizes do not fit together, and what the
     // network loading, the cleaning network's checks (CleaningNetwork), the

@@ -15,7 +15,7 @@ namespace MURMO::Audio::NoiseCancellation {
 
 namespace {
 
-constexpr std::int32_t kMaxStep = 1 << 16;
+constexpr std::int32_t kMaxStep = 1 << 14;
 constexpr int kVorbisWindow = 3;
 constexpr int kHannWindow = 0;
 constexpr double kFullScaleSquared = 32768.0 * 32768.0;
