@@ -24,9 +24,11 @@ void vectorSizeEnlarger(std::vector<float>& v, std::size_t compressRate) {
 
 void calcRmAddNulls(std::vector<float>& rm, std::size_t start, std::size_t end, std::size_t total) {
     MURMO_ASSERT(start <= end && end <= total && rm.size() == end - start, "Invalid inOut size");
-    std::vector<float> padded(total, 0.0f);
-    std::copy(rm.begin(), rm.end(), padded.begin() + start);
-    rm.swap(padded);
+    // In place, so a vector with room for `total` values never reallocates.
+    const std::size_t count = rm.size();
+    rm.resize(total, 0.0f);
+    std::copy_backward(rm.begin(), rm.begin() + count, rm.begin() + start + count);
+    std::fill(rm.begin(), rm.begin() + start, 0.0f);
 }
 
 void calcRmPow(std::vector<float>& rm, float power, std::size_t start, std::size_t end) {

@@ -13,6 +13,12 @@ TEST(MaskShaping, AddNullsPlacesValuesAndRefusesRangesPastTheEnd) {
     std::vector<float> rm{1, 2};
     calcRmAddNulls(rm, 1, 3, 5);
     EXPECT_EQ(rm, (std::vector<float>{0, 1, 2, 0, 0}));
+    std::vector<float> overlapping{1, 2, 3};
+    overlapping.reserve(6);
+    const float* storage = overlapping.data();
+    calcRmAddNulls(overlapping, 2, 5, 6);
+    EXPECT_EQ(overlapping, (std::vector<float>{0, 0, 1, 2, 3, 0}));
+    EXPECT_EQ(overlapping.data(), storage);  // no reallocation when there is room
     std::vector<float> wide{1, 2, 3};
     EXPECT_THROW(calcRmAddNulls(wide, 0, 3, 2), ZvoAssertException);
     EXPECT_THROW(calcRmAddNulls(wide, 0, 2, 4), ZvoAssertException);
