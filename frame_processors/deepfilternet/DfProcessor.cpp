@@ -65,7 +65,6 @@ DfProcessor::DfProcessor(const StreamDescriptor& descriptor, const Configuration
     outputBuffer->appendZeros(outputDelay);
     analysisFrame.resize(workingFrameLength);
     workingResult.resize(workingSamplesPerStreamFrame);
-    firstInference = true;
 }
 
 void DfProcessor::readAndInitParams(const Configuration& configuration) {
@@ -82,7 +81,6 @@ void DfProcessor::readAndInitParams(const Configuration& configuration) {
     workingSampleRate = params.workingSampleRate;
     workingFrameDuration = params.workingFrameDuration;
     hop = params.step;
-    outputSampleRate = static_cast<std::uint64_t>(configuration.outputSampleRate);
     if (configuration.outputSampleRate != static_cast<std::int32_t>(streamSampleRate)) {
         throw ZvoInvalidConfigurationException(
             "DfProcessor::readAndInitParams(): Input and output sample rates must be equal");

@@ -86,7 +86,6 @@ private:
     std::uint64_t streamSampleRate = 0;
     std::uint64_t streamFrameDuration = 0;
     std::uint64_t streamFrameLength = 0;
-    std::uint64_t outputSampleRate = 0;
     std::uint64_t workingSampleRate = 0;
     std::uint64_t workingFrameDuration = 0;
     std::uint64_t workingFrameLength = 0;
