@@ -7,8 +7,8 @@
 #include "common/ZvoException.h"
 #include "frame_processors/FrameSize.h"
 #include "frame_processors/deepfilternet/DfConfigLoader.h"
-#include "frame_processors/deepfilternet/DfNetworkLoading.h"
 #include "inference-engine/TensorInfo.h"
+#include "inference-engine/factory/InferenceEngine.h"
 
 namespace MURMO::Audio::NoiseCancellation {
 
@@ -116,7 +116,7 @@ void DfProcessor::initProcessor() {
 
 void DfProcessor::initInferEngine() {
     try {
-        network = loadDfNetwork(networkConfig);
+        network = INFER::InferenceEngine::getInstance().loadNetwork(networkConfig);
     } catch (const COMMON::ZvoException& error) {
         throw ZvoModelLoadingException(std::string("DfProcessor::initInferEngine(): Failed to load network: ") +
                                        error.what());
