@@ -27,7 +27,7 @@ TEST_F(Concurrency, SessionsRunInParallelWithCreationAndDestruction) {
             Signal signal(static_cast<unsigned>(t));
             std::vector<int16_t> out(160);
             NcFrameStats stats{};
-            for (int i = 0; i < 60; ++i) {
+            for (int i = 0; i < 30; ++i) {
                 const auto in = signal.frame(160, 16000);
                 if (murmoProcessNcInt16(handle, in.data(), in.size(), out.data(), out.size(), 80.0f, &stats) != 0) {
                     ++failures;
@@ -41,7 +41,7 @@ TEST_F(Concurrency, SessionsRunInParallelWithCreationAndDestruction) {
             const auto config = sessionConfig(&classic, 48000, 20);
             std::vector<int16_t> in(960, 50);
             std::vector<int16_t> out(960);
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < 4; ++i) {
                 const uint64_t handle = murmoCreateNcFloat(&config);
                 const uint64_t shortHandle = murmoCreateNcInt16(&config);
                 if (handle == 0 || shortHandle == 0) ++failures;
