@@ -1,6 +1,7 @@
 """Cleans a WAV file with the noise-cancellation pipeline in Python.
 
     /usr/bin/python3 -m training.nc_model.enhance IN.wav OUT.wav [--weights W] [--stream-frame-ms 10]
+    /usr/bin/python3 -m training.nc_model.enhance IN_DIR OUT_DIR     # every *.wav, one process
 
 Without --stream-frame-ms the whole file runs through the batched pipeline and
 the output is aligned with the input (no delay). With it, a 32 kHz file runs
@@ -10,6 +11,7 @@ rates are converted to 32 kHz and back with a polyphase filter.
 """
 import argparse
 import math
+import pathlib
 
 import numpy as np
 import soundfile as sf
@@ -50,11 +52,19 @@ def main():
     parser.add_argument("--stream-frame-ms", type=int, choices=sorted(stream.OUTPUT_DELAY))
     args = parser.parse_args()
     torch.set_num_threads(1)
-    x, rate = sf.read(args.input, dtype="float32")
-    if x.ndim > 1:
-        x = x.mean(1)
-    y = clean(load(args.weights), x, rate, args.stream_frame_ms)
-    sf.write(args.output, np.clip(y, -1.0, 32767 / 32768), rate, subtype="PCM_16")
+    net = load(args.weights)
+    source, target = pathlib.Path(args.input), pathlib.Path(args.output)
+    if source.is_dir():
+        target.mkdir(parents=True, exist_ok=True)
+        pairs = [(p, target / p.name) for p in sorted(source.glob("*.wav"))]
+    else:
+        pairs = [(source, target)]
+    for path_in, path_out in pairs:
+        x, rate = sf.read(str(path_in), dtype="float32")
+        if x.ndim > 1:
+            x = x.mean(1)
+        y = clean(net, x, rate, args.stream_frame_ms)
+        sf.write(str(path_out), np.clip(y, -1.0, 32767 / 32768), rate, subtype="PCM_16")
 
 
 if __name__ == "__main__":

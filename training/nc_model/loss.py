@@ -10,7 +10,7 @@ import torch
 
 RESOLUTIONS = (256, 512, 1024)
 COMPRESS = 0.3
-SISDR_WEIGHT = 0.01
+SISDR_WEIGHT = 0.05
 
 
 def _stft(x, n):
