@@ -2,7 +2,8 @@
 
     /usr/bin/python3 -m training.nc_model.export [--weights /var/cache/murmo-train/nc/final.pt]
 
-Writes training/nc_model/export/nc_model.onnx and fpConfig.json. The graph's
+Writes training/nc_model/export/nc_model.onnx, the weights nc_model.pt (for the
+Python pipeline) and fpConfig.json. The graph's
 inputs are, by position: log power [1, 481], complex features [1, 300], then
 the states; its outputs: gain mask [1, 481], deep-filter coefficients
 [1, 1500], then the next states at the same positions as their inputs.
@@ -59,6 +60,7 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     net = load(args.weights)
     export(net, out / "nc_model.onnx")
+    torch.save(net.state_dict(), out / "nc_model.pt")
     (out / "fpConfig.json").write_text(PipelineConfig().fp_config_json())
 
 

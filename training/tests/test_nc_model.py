@@ -9,7 +9,9 @@ import onnx
 import torch
 
 from training.nc_model import pipeline, stream
-from training.nc_model.export import EXPORT_DIR, export
+from training.metrics import noise_attenuation_db, speech_damage_db
+from training.nc_model.enhance import clean
+from training.nc_model.export import EXPORT_DIR, export, load
 from training.nc_model.model import NcNet, NetConfig
 
 SMALL = NetConfig(hidden=16, embed=8)
@@ -105,6 +107,24 @@ class ExportTest(unittest.TestCase):
         manifest = json.loads((EXPORT_DIR / "manifest.json").read_text())
         self.assertIs(manifest["frameProcessorConfig"]["isDeepFilterNet"], True)
         self.assertEqual(manifest["inferConfigs"][0]["engType"], "ONNX")
+
+
+class ShippedModelTest(unittest.TestCase):
+    """The committed weights on the repository's short samples, through the Python pipeline."""
+
+    SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
+
+    def _clean(self, name):
+        import soundfile as sf
+        x, rate = sf.read(str(self.SAMPLES / name), dtype="float32")
+        with torch.no_grad():
+            return x, clean(load(EXPORT_DIR / "nc_model.pt"), x, rate)
+
+    def test_noise_only_is_attenuated_and_clean_speech_kept(self):
+        noise, cleaned = self._clean("noise.wav")
+        self.assertGreaterEqual(noise_attenuation_db(noise, cleaned), 10.0)
+        speech, cleaned = self._clean("clean.wav")
+        self.assertGreaterEqual(speech_damage_db(speech, cleaned), 20.0)
 
 
 if __name__ == "__main__":
