@@ -26,7 +26,7 @@ def _generator(cache, split):
                             KeyboardSamples.from_index(index), MixConfig(seconds=SECONDS), SEED)
 
 
-def _fill(folder, cache, count, first, stop):
+def _fill(folder, cache, first, stop):
     gen = _generator(cache, "train")
     n = gen.length
     noisy = np.lib.format.open_memmap(folder / "noisy.npy", mode="r+")
@@ -49,7 +49,7 @@ def build(folder, cache, count, jobs):
     bandwidth = np.zeros(count, np.float32)
     bounds = np.linspace(0, count, jobs + 1).astype(int)
     with concurrent.futures.ProcessPoolExecutor(jobs) as pool:
-        for first, bw in pool.map(_fill, [folder] * jobs, [cache] * jobs, [count] * jobs, bounds[:-1], bounds[1:]):
+        for first, bw in pool.map(_fill, [folder] * jobs, [cache] * jobs, bounds[:-1], bounds[1:]):
             bandwidth[first:first + len(bw)] = bw
     np.save(folder / "bandwidth.npy", bandwidth)
     (folder / "done.json").write_text(json.dumps({"count": count, "seed": SEED, "seconds": SECONDS}))

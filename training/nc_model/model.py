@@ -34,7 +34,7 @@ class NetConfig:
 
 
 def erb_bands(bins=BINS, bands=32, rate=RATE, min_width=2):
-    """[bands, bins] averaging matrix of triangular-free rectangular ERB-like bands covering every bin."""
+    """[bands, bins] matrix averaging the bins of each of `bands` rectangular ERB-spaced bands."""
     erb = lambda f: 21.4 * np.log10(1 + 0.00437 * f)
     inverse = lambda e: (10 ** (e / 21.4) - 1) / 0.00437
     nyquist = rate / 2
@@ -103,7 +103,7 @@ class NcNet(nn.Module):
         c = self.config
         return [(1, c.bands), (1, c.nd_df), (1, c.hidden), (1, c.hidden), (1, c.hidden)]
 
-    def _inputs(self, band_power, low_log_power, complex_features, band_mean, low_mean):
+    def _inputs(self, band_power, complex_features, band_mean, low_mean):
         """Normalised encoder input from one or more hops and the running means (deviation form)."""
         c = self.config
         bands = (band_power - (band_mean + c.band_mean_init)) / c.band_scale
@@ -112,7 +112,6 @@ class NcNet(nn.Module):
         return torch.cat([self.band_in(bands), self.low_in(low)], -1)
 
     def _outputs(self, gain_hidden, df_hidden):
-        c = self.config
         mask = torch.sigmoid(self.gain_out(gain_hidden)) @ self.expand.t()
         coefficients = self.df_out(df_hidden) + self.df_identity
         return mask, coefficients
@@ -135,7 +134,7 @@ class NcNet(nn.Module):
         low_log_power = log_power[..., :c.nd_df]
         band_mean = self._running(band_power, c.band_mean_init)
         low_mean = self._running(low_log_power, c.low_mean_init)
-        x = self._inputs(band_power, low_log_power, complex_features, band_mean, low_mean)
+        x = self._inputs(band_power, complex_features, band_mean, low_mean)
         e = self.encoder(x)
         mask, coefficients = self._outputs(self.gain_gru(e), self.df_gru(e))
         coefficients = coefficients.reshape(*coefficients.shape[:-1], c.df_order, c.nd_df, 2)
@@ -149,7 +148,7 @@ class NcNet(nn.Module):
         low_log_power = log_power[..., :c.nd_df]
         band_mean = a * band_mean + (1 - a) * (band_power - c.band_mean_init)
         low_mean = a * low_mean + (1 - a) * (low_log_power - c.low_mean_init)
-        x = self._inputs(band_power, low_log_power, complex_features, band_mean, low_mean)
+        x = self._inputs(band_power, complex_features, band_mean, low_mean)
         h_enc = self.encoder.step(x, h_enc)
         h_gain = self.gain_gru.step(h_enc, h_gain)
         h_df = self.df_gru.step(h_enc, h_df)
