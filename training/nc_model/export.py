@@ -1,0 +1,68 @@
+"""Exports the trained network as a one-hop ONNX graph, and the processing parameters.
+
+    /usr/bin/python3 -m training.nc_model.export [--weights /var/cache/murmo-train/nc/final.pt]
+
+Writes training/nc_model/export/nc_model.onnx, the weights nc_model.pt (for the
+Python pipeline) and fpConfig.json. The graph's
+inputs are, by position: log power [1, 481], complex features [1, 300], then
+the states; its outputs: gain mask [1, 481], deep-filter coefficients
+[1, 1500], then the next states at the same positions as their inputs.
+"""
+import argparse
+import pathlib
+
+import torch
+
+from .model import NcNet
+from .pipeline import BINS, PipelineConfig
+
+EXPORT_DIR = pathlib.Path(__file__).resolve().parent / "export"
+OPSET = 13
+STATE_NAMES = ["band_mean", "low_level", "encoder_state", "gain_state", "filter_state"]
+
+
+class OneHop(torch.nn.Module):
+    def __init__(self, net):
+        super().__init__()
+        self.net = net
+
+    def forward(self, log_power, complex_features, *states):
+        return self.net.step(log_power, complex_features, *states)
+
+
+def example_inputs(net):
+    c = net.config
+    return (torch.zeros(1, BINS), torch.zeros(1, 2 * c.nd_df), *[torch.zeros(s) for s in net.state_shapes()])
+
+
+def export(net, onnx_path):
+    net.eval()
+    inputs = ["log_power", "complex_features"] + [f"{n}_in" for n in STATE_NAMES]
+    outputs = ["mask", "coefficients"] + [f"{n}_out" for n in STATE_NAMES]
+    with torch.no_grad():
+        torch.onnx.export(OneHop(net), example_inputs(net), str(onnx_path), input_names=inputs,
+                          output_names=outputs, opset_version=OPSET, do_constant_folding=True)
+
+
+def load(weights):
+    net = NcNet()
+    state = torch.load(weights, map_location="cpu")
+    net.load_state_dict(state["model"] if "model" in state else state)
+    return net.eval()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--weights", default="/var/cache/murmo-train/nc/final.pt")
+    parser.add_argument("--out", default=str(EXPORT_DIR))
+    args = parser.parse_args()
+    out = pathlib.Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    net = load(args.weights)
+    export(net, out / "nc_model.onnx")
+    torch.save(net.state_dict(), out / "nc_model.pt")
+    (out / "fpConfig.json").write_text(PipelineConfig().fp_config_json())
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,54 @@
+"""Training loss on the pipeline's output: multi-resolution spectra plus SI-SDR, bandwidth-aware.
+
+Above a target's bandwidth the recording holds no speech and its phase means
+nothing, so there only the output's magnitude is penalised (left-over noise
+there is still noise); below it magnitude and compressed complex spectra
+both count. Each item is normalised by its target's (or, for noise-only
+items, its input's) RMS so that loud and quiet items weigh the same.
+"""
+import torch
+
+RESOLUTIONS = (256, 512, 1024)
+COMPRESS = 0.3
+SISDR_WEIGHT = 0.05
+
+
+def _stft(x, n):
+    window = torch.hann_window(n, dtype=x.dtype)
+    return torch.stft(x, n, hop_length=n // 4, window=window, return_complex=True)
+
+
+def _compressed(spec):
+    magnitude = spec.abs().clamp_min(1e-8)
+    return magnitude ** COMPRESS, spec * (magnitude ** (COMPRESS - 1))
+
+
+def spectral_loss(output, target, bandwidth_hz, rate):
+    total = 0.0
+    for n in RESOLUTIONS:
+        y_mag, y_c = _compressed(_stft(output, n))
+        t_mag, t_c = _compressed(_stft(target, n))
+        freqs = torch.arange(n // 2 + 1, dtype=output.dtype) * rate / n
+        inside = (freqs[None, :] <= bandwidth_hz[:, None]).to(output.dtype).unsqueeze(-1)
+        magnitude = ((y_mag - t_mag) ** 2).mean()
+        complex_part = ((y_c - t_c).abs() ** 2 * inside).mean()
+        total = total + magnitude + complex_part
+    return total / len(RESOLUTIONS)
+
+
+def si_sdr(output, target, eps=1e-8):
+    """Per-item SI-SDR in dB."""
+    scale = (output * target).sum(-1, keepdim=True) / ((target ** 2).sum(-1, keepdim=True) + eps)
+    projection = scale * target
+    noise = output - projection
+    return 10 * torch.log10(((projection ** 2).sum(-1) + eps) / ((noise ** 2).sum(-1) + eps))
+
+
+def loss(output, target, noisy, bandwidth_hz, rate):
+    """Scalar loss; items whose target is silent (noise only) skip the SI-SDR term."""
+    reference = torch.where((target ** 2).mean(-1) > 1e-6, (target ** 2).mean(-1), (noisy ** 2).mean(-1))
+    norm = reference.clamp_min(1e-6).sqrt().unsqueeze(-1)
+    spectral = spectral_loss(output / norm, target / norm, bandwidth_hz, rate)
+    has_speech = (target ** 2).mean(-1) > 1e-6
+    sdr = si_sdr(output, target)[has_speech].mean() if has_speech.any() else output.new_zeros(())
+    return spectral - SISDR_WEIGHT * sdr, spectral.detach(), sdr.detach()

@@ -1,0 +1,144 @@
+"""Trains the noise-cancellation network through the differentiable pipeline.
+
+    /usr/bin/python3 -m training.nc_model.train --minutes 60 --procs 3
+
+Each of --procs processes runs one thread on its own share of the batch;
+gradients are averaged across them. The learning rate follows a cosine over
+the time budget. A checkpoint (model, optimiser, elapsed time) is written
+every few minutes to --dir and training resumes from it when started again.
+"""
+import argparse
+import math
+import os
+import pathlib
+import time
+
+import numpy as np
+import torch
+import torch.distributed as dist
+import torch.multiprocessing as mp
+
+from . import loss as losses
+from . import pipeline
+from .mixtures import DEFAULT_DIR, MixturePool
+from .model import NcNet
+
+CHECKPOINT_DIR = pathlib.Path("/var/cache/murmo-train/nc")
+FULL_SCALE = 32768.0
+
+
+def batch(pool, rng, size, hops, p_noise_only, p_clean):
+    """Random excerpts [size, hops·HOP]: noisy, target (16-bit scale), bandwidth."""
+    n = hops * pipeline.HOP
+    picks = rng.integers(len(pool), size=size)
+    starts = rng.integers(pool.noisy.shape[1] - n + 1, size=size)
+    noisy = np.stack([pool.noisy[i, s:s + n] for i, s in zip(picks, starts)]).astype(np.float32)
+    target = np.stack([pool.target[i, s:s + n] for i, s in zip(picks, starts)]).astype(np.float32)
+    kind = rng.random(size)
+    noise_only, clean = kind < p_noise_only, kind > 1 - p_clean
+    noisy[noise_only] -= target[noise_only]
+    target[noise_only] = 0
+    noisy[clean] = target[clean]
+    gain = 10 ** (rng.uniform(-10, 10, size=(size, 1)) / 20)
+    peak = np.abs(noisy).max(-1, keepdims=True) * gain
+    gain = np.where(peak > 0.99, gain * 0.99 / np.maximum(peak, 1e-9), gain)
+    scale = (FULL_SCALE * gain).astype(np.float32)
+    return (torch.from_numpy(noisy * scale), torch.from_numpy(target * scale),
+            torch.from_numpy(pool.bandwidth[picks].copy()))
+
+
+def learning_rate(base, fraction, warmup=0.03):
+    if fraction < warmup:
+        return base * fraction / warmup
+    return base * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * min(1.0, (fraction - warmup) / (1 - warmup)))))
+
+
+def _worker(rank, args):
+    torch.set_num_threads(1)
+    os.environ.update(MASTER_ADDR="127.0.0.1", MASTER_PORT=str(args.port))
+    dist.init_process_group("gloo", rank=rank, world_size=args.procs)
+    torch.manual_seed(0)
+    net = NcNet()
+    optimiser = torch.optim.AdamW(net.parameters(), lr=args.lr, weight_decay=1e-4)
+    folder = pathlib.Path(args.dir)
+    checkpoint = folder / "checkpoint.pt"
+    step, elapsed = 0, 0.0
+    if checkpoint.exists():
+        state = torch.load(checkpoint)
+        net.load_state_dict(state["model"])
+        optimiser.load_state_dict(state["optimiser"])
+        step, elapsed = state["step"], state["elapsed"]
+    pool = MixturePool(args.mixtures)
+    rng = np.random.default_rng([step, rank])
+    params = [p for p in net.parameters()]
+    window = torch.from_numpy(pipeline.vorbis_window())
+    budget = args.minutes * 60
+    started, last_save, log = time.time() - elapsed, time.time(), []
+    while True:
+        elapsed = time.time() - started
+        done = torch.tensor([float(elapsed >= budget)])
+        dist.broadcast(done, 0)
+        if done.item():
+            break
+        lr = learning_rate(args.lr, elapsed / budget)
+        for group in optimiser.param_groups:
+            group["lr"] = lr
+        noisy, target, bandwidth = batch(pool, rng, args.batch, args.hops, args.p_noise_only, args.p_clean)
+        output = pipeline.run(net, noisy, window=window)
+        usable = noisy.shape[-1] - pipeline.HOP  # the last hop lacks its second frame
+        value, spectral, sdr = losses.loss(output[:, :usable], target[:, :usable], noisy[:, :usable],
+                                           bandwidth, pipeline.RATE)
+        optimiser.zero_grad()
+        value.backward()
+        flat = torch.cat([p.grad.flatten() for p in params])
+        dist.all_reduce(flat)
+        flat /= args.procs
+        offset = 0
+        for p in params:
+            p.grad.copy_(flat[offset:offset + p.numel()].view_as(p))
+            offset += p.numel()
+        torch.nn.utils.clip_grad_norm_(params, 1.0)
+        optimiser.step()
+        step += 1
+        log.append((spectral.item(), sdr.item()))
+        if rank == 0 and step % 20 == 0:
+            s, d = np.mean(log, 0)
+            print(f"step {step} {elapsed / 60:.1f} min lr {lr:.2e} spectral {s:.4f} si-sdr {d:.2f}", flush=True)
+            log = []
+        if rank == 0 and time.time() - last_save > args.save_minutes * 60:
+            _save(net, optimiser, step, time.time() - started, checkpoint)
+            last_save = time.time()
+    if rank == 0:
+        _save(net, optimiser, step, time.time() - started, checkpoint)
+        torch.save(net.state_dict(), folder / "final.pt")
+        print(f"finished after {step} steps, {(time.time() - started) / 60:.1f} min", flush=True)
+    dist.destroy_process_group()
+
+
+def _save(net, optimiser, step, elapsed, path):
+    tmp = path.with_suffix(".tmp")
+    torch.save({"model": net.state_dict(), "optimiser": optimiser.state_dict(), "step": step,
+                "elapsed": elapsed}, tmp)
+    tmp.replace(path)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--minutes", type=float, default=60.0, help="training time budget (%(default)s)")
+    parser.add_argument("--procs", type=int, default=3, help="processes, one thread each (%(default)s)")
+    parser.add_argument("--batch", type=int, default=8, help="excerpts per process and step (%(default)s)")
+    parser.add_argument("--hops", type=int, default=133, help="excerpt length in hops (%(default)s)")
+    parser.add_argument("--lr", type=float, default=2e-3)
+    parser.add_argument("--p-noise-only", type=float, default=0.08)
+    parser.add_argument("--p-clean", type=float, default=0.08)
+    parser.add_argument("--save-minutes", type=float, default=3.0)
+    parser.add_argument("--port", type=int, default=29512)
+    parser.add_argument("--dir", default=str(CHECKPOINT_DIR))
+    parser.add_argument("--mixtures", default=str(DEFAULT_DIR))
+    args = parser.parse_args()
+    pathlib.Path(args.dir).mkdir(parents=True, exist_ok=True)
+    mp.spawn(_worker, args=(args,), nprocs=args.procs)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,131 @@
+"""The noise-cancellation model's pipeline copy, streaming reference and export."""
+import json
+import pathlib
+import tempfile
+import unittest
+
+import numpy as np
+import onnx
+import torch
+
+from training.nc_model import pipeline, stream
+from training.metrics import noise_attenuation_db, speech_damage_db
+from training.nc_model.enhance import clean
+from training.nc_model.export import EXPORT_DIR, export, load
+from training.nc_model.model import NcNet, NetConfig
+
+SMALL = NetConfig(hidden=16, embed=8)
+
+
+class IdentityNet(torch.nn.Module):
+    """Gain 1 everywhere and a deep filter that passes the current frame."""
+
+    def forward(self, log_power, complex_features):
+        mask = torch.ones_like(log_power)
+        coefficients = torch.zeros(*log_power.shape[:2], 5, 150, dtype=torch.complex64)
+        coefficients[..., -1, :] = 1
+        return mask, coefficients
+
+
+class PipelineTest(unittest.TestCase):
+    def test_neutral_network_reconstructs_the_input(self):
+        x = torch.randn(2, 20 * pipeline.HOP) * 3000
+        y = pipeline.run(IdentityNet(), x)
+        usable = x.shape[-1] - pipeline.HOP
+        np.testing.assert_allclose(y[:, :usable].numpy(), x[:, :usable].numpy(), atol=0.05)
+
+    def test_deep_filter_takes_the_oldest_frame_first(self):
+        rng = np.random.default_rng(1)
+        spec = rng.normal(size=(1, 7, 3)) + 1j * rng.normal(size=(1, 7, 3))
+        coef = rng.normal(size=(1, 7, 4, 3)) + 1j * rng.normal(size=(1, 7, 4, 3))
+        got = pipeline.deep_filter(torch.from_numpy(spec), torch.from_numpy(coef)).numpy()
+        for t in range(7):
+            want = sum(coef[0, t, k] * (spec[0, t - 3 + k] if t - 3 + k >= 0 else 0) for k in range(4))
+            np.testing.assert_allclose(got[0, t], want, atol=1e-12)
+
+    def test_level_scales_follow_the_energy_history(self):
+        config = pipeline.PipelineConfig()
+        energy = lambda e: e * config.train_volume ** 2 * pipeline.FRAME
+        # A first frame of relative energy 3 averages with the initial 1.0; silence leaves the history alone.
+        np.testing.assert_allclose(pipeline.level_scales(np.array([energy(3.0), 0.0]), config),
+                                   [1 / np.sqrt(2), 1 / np.sqrt(2)], rtol=1e-6)
+        rng = np.random.default_rng(2)
+        energies = energy(rng.choice([0.0, 1e-6, 0.5, 4.0, 30.0], size=450))
+        history = stream.RescaledCoeffBuffer(config)
+        want = []
+        for e in energies:
+            relative = np.float32(np.float32(e / config.train_volume ** 2) / np.float32(pipeline.FRAME))
+            if relative >= np.float32(config.energy_threshold):
+                history.push(relative)
+            want.append(1 / np.sqrt(history.mean()))
+        np.testing.assert_allclose(pipeline.level_scales(energies, config), want, rtol=1e-5)
+        self.assertEqual(len(history.values), config.max_buffer_size)
+
+
+class StreamingTest(unittest.TestCase):
+    def test_hop_by_hop_pipeline_equals_the_training_pipeline_delayed(self):
+        torch.manual_seed(3)
+        net = NcNet(SMALL).eval()
+        for p in net.df_out.parameters():
+            torch.nn.init.normal_(p, std=0.05)
+        rng = np.random.default_rng(3)
+        x = (rng.normal(size=40 * pipeline.HOP) * np.linspace(200, 6000, 40 * pipeline.HOP)).astype(np.float32)
+        with torch.no_grad():
+            batched = pipeline.run(net, torch.from_numpy(x)[None])[0].numpy()
+        streamed = stream.process(net, x, frame_ms=10)
+        delay = stream.OUTPUT_DELAY[10]
+        usable = len(x) - pipeline.HOP
+        np.testing.assert_allclose(streamed[delay:usable], batched[:usable - delay], atol=0.05, rtol=1e-3)
+        np.testing.assert_array_equal(streamed[:delay - pipeline.HOP], 0)
+
+
+class ExportTest(unittest.TestCase):
+    def test_one_hop_graph_has_fixed_shapes_and_paired_states(self):
+        net = NcNet(SMALL)
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "small.onnx"
+            export(net, path)
+            model = onnx.load(str(path))
+        onnx.checker.check_model(model)
+        shape = lambda v: [d.dim_value for d in v.type.tensor_type.shape.dim]
+        inputs = [shape(v) for v in model.graph.input]
+        outputs = [shape(v) for v in model.graph.output]
+        self.assertEqual(inputs[:2], [[1, 481], [1, 300]])
+        self.assertEqual(outputs[:2], [[1, 481], [1, 1500]])
+        self.assertEqual(inputs[2:], outputs[2:])
+        self.assertTrue(all(d > 0 for s in inputs for d in s))
+
+    def test_shipped_processing_parameters(self):
+        config = json.loads((EXPORT_DIR / "fpConfig.json").read_text())
+        self.assertEqual(config["dfPreprocessingParams"]["rescaledCoeffParams"],
+                         {"trainVolume": 2000.0, "initialBufferSize": 0, "maxBufferSize": 200,
+                          "energyThreshold": 2.5e-5, "nCalculateSum": 100})
+        self.assertEqual(config["dfPreprocessingParams"]["ndDf"], 150)
+        self.assertEqual(config["dfPostprocessingParams"], {"numFreqs": 150, "dfOrder": 5})
+        self.assertEqual(config["dfGeneralParams"], {"workingSampleRate": 32000, "workingFrameDuration": 30,
+                                                     "step": 480})
+        manifest = json.loads((EXPORT_DIR / "manifest.json").read_text())
+        self.assertIs(manifest["frameProcessorConfig"]["isDeepFilterNet"], True)
+        self.assertEqual(manifest["inferConfigs"][0]["engType"], "ONNX")
+
+
+class ShippedModelTest(unittest.TestCase):
+    """The committed weights on the repository's short samples, through the Python pipeline."""
+
+    SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
+
+    def _clean(self, name):
+        import soundfile as sf
+        x, rate = sf.read(str(self.SAMPLES / name), dtype="float32")
+        with torch.no_grad():
+            return x, clean(load(EXPORT_DIR / "nc_model.pt"), x, rate)
+
+    def test_noise_only_is_attenuated_and_clean_speech_kept(self):
+        noise, cleaned = self._clean("noise.wav")
+        self.assertGreaterEqual(noise_attenuation_db(noise, cleaned), 10.0)
+        speech, cleaned = self._clean("clean.wav")
+        self.assertGreaterEqual(speech_damage_db(speech, cleaned), 20.0)
+
+
+if __name__ == "__main__":
+    unittest.main()
