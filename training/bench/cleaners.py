@@ -1,0 +1,50 @@
+"""Cleaner commands: the built-in baselines or any command template.
+
+A template names its input and output WAV as {in} and {out}; if it also holds
+{mode}, it runs once per mode with nc (noise cancellation) or vi (voice
+isolation), otherwise its one output is scored against both targets.
+"""
+import dataclasses
+import os
+import pathlib
+import shlex
+import subprocess
+
+BASELINES_DIR = pathlib.Path(__file__).resolve().parent.parent / "baselines"
+BUILD_DIR = BASELINES_DIR / "build"
+BASELINES = {"speexdsp": "speex_clean", "webrtc": "webrtc_clean"}
+MODES = ("nc", "vi")
+
+
+@dataclasses.dataclass(frozen=True)
+class Cleaner:
+    name: str
+    template: str
+
+    @property
+    def per_mode(self):
+        return "{mode}" in self.template
+
+    def command(self, input_wav, output_wav, mode):
+        return self.template.format(**{"in": shlex.quote(str(input_wav)), "out": shlex.quote(str(output_wav)),
+                                       "mode": mode})
+
+
+def build_baselines():
+    """Configures and builds the baseline tools (quietly, at most 4 jobs)."""
+    subprocess.run(["cmake", "-S", str(BASELINES_DIR), "-B", str(BUILD_DIR), "-DCMAKE_BUILD_TYPE=Release"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", str(BUILD_DIR), "-j", "4"], check=True, stdout=subprocess.DEVNULL)
+
+
+def parse_cleaner(spec):
+    """'speexdsp', 'webrtc' or 'NAME=TEMPLATE'."""
+    if spec in BASELINES:
+        tool = BUILD_DIR / BASELINES[spec]
+        if not os.access(tool, os.X_OK):
+            build_baselines()
+        return Cleaner(spec, f"{shlex.quote(str(tool))} {{in}} {{out}}")
+    name, sep, template = spec.partition("=")
+    if not sep or "{in}" not in template or "{out}" not in template:
+        raise ValueError(f"cleaner {spec!r}: expected speexdsp, webrtc or NAME='command {{in}} {{out}}'")
+    return Cleaner(name, template)

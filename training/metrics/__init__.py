@@ -1,0 +1,5 @@
+"""Quality measures for speech enhancement."""
+from .delay import estimate_delay, remove_delay
+from .filter_measures import noise_attenuation_db, speech_damage_db
+from .sisdr import si_sdr
+from .stoi import stoi

@@ -1,0 +1,16 @@
+"""What a noise filter does to pure noise and to clean speech."""
+import numpy as np
+
+from .sisdr import si_sdr
+
+
+def noise_attenuation_db(noise_in, noise_out):
+    """Energy ratio in dB of a noise-only input to the filter's output for it."""
+    e_in = np.sum(np.asarray(noise_in, dtype=np.float64) ** 2)
+    e_out = np.sum(np.asarray(noise_out, dtype=np.float64) ** 2)
+    return 10 * np.log10((e_in + 1e-20) / (e_out + 1e-20))
+
+
+def speech_damage_db(clean_in, aligned_out):
+    """SI-SDR in dB of the delay-compensated output for clean input against that input."""
+    return si_sdr(aligned_out, clean_in)

@@ -1,0 +1,3 @@
+"""Noisy-speech mixtures for training and evaluation."""
+from .generator import MixConfig, Mixture, MixtureGenerator
+from .pools import Clip, KeyboardSamples, NoisePool, SpeechPool

@@ -1,0 +1,113 @@
+"""Speech, noise and keyboard material for mixtures, from the corpus index or from arrays."""
+import collections
+import dataclasses
+import functools
+import pathlib
+
+import numpy as np
+import soundfile as sf
+
+from ..corpus.split import time_range
+
+RATE = 32000
+LONG_FILE_SECONDS = 30.0  # longer files are read in excerpts, shorter ones kept in memory
+
+
+@dataclasses.dataclass(frozen=True)
+class Clip:
+    """A mono recording at the pool rate: a WAV path or an in-memory array.
+
+    A clip may be a part of its source, from sample `start` on for `seconds`.
+    """
+    source: object
+    seconds: float
+    bandwidth_hz: float = 16000.0
+    group: str = ""
+    start: int = 0
+
+
+@functools.lru_cache(maxsize=4096)
+def _read_whole(path):
+    return sf.read(path, dtype="float32")[0]
+
+
+def read(clip, start=0, frames=None):
+    """Samples [start, start+frames) of a clip (to its end if frames is None), never past its end."""
+    in_memory = isinstance(clip.source, np.ndarray)
+    length = len(clip.source) - clip.start if in_memory else int(round(clip.seconds * RATE))
+    stop = length if frames is None else min(length, start + frames)
+    first, last = clip.start + start, clip.start + max(stop, start)
+    if in_memory:
+        return clip.source[first:last].astype(np.float32)
+    if clip.start + length <= LONG_FILE_SECONDS * RATE:
+        return _read_whole(str(clip.source))[first:last]
+    return sf.read(str(clip.source), start=first, stop=last, dtype="float32")[0]
+
+
+class SpeechPool:
+    """Clean speech clips grouped by voice."""
+
+    def __init__(self, clips):
+        self.by_speaker = collections.defaultdict(list)
+        for clip in clips:
+            self.by_speaker[clip.group].append(clip)
+        self.speakers = sorted(self.by_speaker)
+        if not self.speakers:
+            raise ValueError("empty speech pool")
+        # Voices with more material are drawn more often, less than in proportion.
+        hours = np.array([sum(c.seconds for c in self.by_speaker[s]) for s in self.speakers])
+        self.weights = np.sqrt(hours) / np.sqrt(hours).sum()
+
+    def draw(self, rng, exclude=()):
+        """A random voice, weighted by the square root of its amount of speech."""
+        allowed = np.array([s not in exclude for s in self.speakers])
+        weights = self.weights * allowed
+        return self.speakers[rng.choice(len(self.speakers), p=weights / weights.sum())]
+
+    @classmethod
+    def from_index(cls, index, split):
+        return cls(Clip(e["wav"], e["seconds"], e["bandwidth_hz"], e["speaker"])
+                   for e in index["entries"]
+                   if e["kind"] == "speech" and not e["dropped"] and e["split"] == split)
+
+
+class NoisePool:
+    """Noise recordings grouped by category (music, ambience, effects, ...)."""
+
+    def __init__(self, clips):
+        self.by_category = collections.defaultdict(list)
+        for clip in clips:
+            self.by_category[clip.group].append(clip)
+        self.categories = sorted(self.by_category)
+        if not self.categories:
+            raise ValueError("empty noise pool")
+
+    @classmethod
+    def from_index(cls, index, split):
+        clips = []
+        for e in index["entries"]:
+            if e["kind"] != "noise" or e["category"] == "keyboard" or e["dropped"]:
+                continue
+            part = time_range(e, split)
+            if part:
+                clips.append(Clip(e["wav"], part[1] - part[0], group=e["category"].split("-")[0],
+                                  start=int(part[0] * index["rate"])))
+        return cls(clips)
+
+
+class KeyboardSamples:
+    """Key press and release sounds of one mechanical keyboard."""
+
+    def __init__(self, presses, releases):
+        if not presses or not releases:
+            raise ValueError("need key presses and releases")
+        self.presses = [np.asarray(p, dtype=np.float32) for p in presses]
+        self.releases = [np.asarray(r, dtype=np.float32) for r in releases]
+
+    @classmethod
+    def from_index(cls, index):
+        """bucklespring names its files <scancode>-0.wav (press) and <scancode>-1.wav (release)."""
+        keys = [e for e in index["entries"] if e["category"] == "keyboard" and not e["dropped"]]
+        load = lambda e: sf.read(e["wav"], dtype="float32")[0]
+        return cls([load(e) for e in keys if pathlib.Path(e["source"]).stem.endswith("-0")],
+                   [load(e) for e in keys if pathlib.Path(e["source"]).stem.endswith("-1")])

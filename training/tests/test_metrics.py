@@ -1,0 +1,97 @@
+import unittest
+
+import numpy as np
+
+from training.metrics import (estimate_delay, noise_attenuation_db, remove_delay, si_sdr,
+                              speech_damage_db, stoi)
+from training.metrics.stoi import third_octave_matrix
+from training.tests.synthetic import FS, speech_like
+
+
+class SiSdrTest(unittest.TestCase):
+    def setUp(self):
+        rng = np.random.default_rng(1)
+        self.s = speech_like(rng, 2.0).astype(np.float64)
+        self.s -= self.s.mean()
+        n = rng.standard_normal(self.s.size)
+        n -= n.mean()
+        self.n = n - np.dot(n, self.s) / np.dot(self.s, self.s) * self.s  # orthogonal to s
+
+    def test_known_values(self):
+        ratio_db = 10 * np.log10(np.dot(self.s, self.s) / np.dot(self.n, self.n))
+        cases = [  # (estimate, expected dB or None for 'very high')
+            (3.0 * self.s, None),
+            (self.s + self.n, ratio_db),
+            (0.01 * (self.s + self.n), ratio_db),           # scale-invariant
+            (self.s + 0.1 * self.n, ratio_db + 20.0),
+            (self.s + 0.5, None),                            # offsets are ignored
+        ]
+        for estimate, expected in cases:
+            got = si_sdr(estimate, self.s)
+            if expected is None:
+                self.assertGreater(got, 100.0)
+            else:
+                self.assertAlmostEqual(got, expected, places=6)
+
+    def test_length_mismatch_rejected(self):
+        with self.assertRaises(ValueError):
+            si_sdr(self.s[:-1], self.s)
+
+
+class StoiTest(unittest.TestCase):
+    def setUp(self):
+        rng = np.random.default_rng(2)
+        self.clean = speech_like(rng, 3.0).astype(np.float64)
+        self.noise = rng.standard_normal(self.clean.size)
+
+    def noisy(self, snr_db):
+        gain = np.sqrt(np.mean(self.clean ** 2) / np.mean(self.noise ** 2)) * 10 ** (-snr_db / 20)
+        return self.clean + gain * self.noise
+
+    def test_identical_signals_score_one(self):
+        self.assertAlmostEqual(stoi(self.clean, self.clean, FS), 1.0, places=6)
+        self.assertAlmostEqual(stoi(self.clean, 0.1 * self.clean, FS), 1.0, places=6)
+
+    def test_decreases_as_noise_grows(self):
+        scores = [stoi(self.clean, self.noisy(snr), FS) for snr in (30, 10, 0, -10)]
+        self.assertTrue(all(a > b for a, b in zip(scores, scores[1:])), scores)
+        self.assertGreater(scores[0], 0.95)
+        self.assertLess(scores[-1], 0.75)
+
+    def test_any_input_rate(self):
+        down = self.clean[::2]
+        self.assertAlmostEqual(stoi(down, down, FS // 2), 1.0, places=6)
+
+    def test_third_octave_bands(self):
+        m = third_octave_matrix()
+        freqs = np.arange(m.shape[1]) * 10000 / 512
+        self.assertEqual(m.shape, (15, 257))
+        first = freqs[m[0] > 0]
+        self.assertTrue(first.min() < 150 < first.max())
+        self.assertTrue(np.all(m.sum(axis=0) <= 1))  # bands do not overlap
+        self.assertAlmostEqual(freqs[m[-1] > 0].max(), 150 * 2 ** (14 / 3 + 1 / 6), delta=2 * 10000 / 512)
+
+    def test_too_short_rejected(self):
+        with self.assertRaises(ValueError):
+            stoi(self.clean[:FS // 4], self.clean[:FS // 4], FS)
+
+
+class FilterMeasuresTest(unittest.TestCase):
+    def test_delay_found_and_removed(self):
+        rng = np.random.default_rng(3)
+        x = speech_like(rng, 1.5) + 0.01 * rng.standard_normal(int(1.5 * FS))
+        for delay in (0, 1, 480, 1234):
+            out = np.concatenate([np.zeros(delay), 0.5 * x])[:len(x)]
+            self.assertEqual(estimate_delay(out, x, max_delay=2000), delay)
+            aligned = remove_delay(out, delay, len(x))
+            self.assertEqual(len(aligned), len(x))
+            self.assertGreater(speech_damage_db(x[:len(x) - delay], aligned[:len(x) - delay]), 100)
+
+    def test_noise_attenuation(self):
+        noise = np.random.default_rng(4).standard_normal(FS)
+        self.assertAlmostEqual(noise_attenuation_db(noise, 0.1 * noise), 20.0, places=9)
+        self.assertAlmostEqual(noise_attenuation_db(noise, noise), 0.0, places=9)
+
+
+if __name__ == "__main__":
+    unittest.main()
