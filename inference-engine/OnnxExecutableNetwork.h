@@ -1,0 +1,65 @@
+#pragma once
+
+#include <onnxruntime_cxx_api.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "inference-engine/IExecutableNetwork.h"
+#include "inference-engine/OnnxExecutableNetworkRuntime.h"
+#include "inference-engine/TensorInfo.h"
+
+namespace MURMO::INFER {
+
+// The per-stream part of a graph-runtime network: named input and output
+// tensors with their own buffers, run through the shared session. Used by one
+// thread at a time.
+//
+// Input buffers are made once (at construction, or by reshapeTensor for an
+// input with an open dimension) and written in place before every run. The
+// runtime allocates the outputs anew on every run, so callers read the output
+// records again after each infer().
+class OnnxExecutableNetwork : public IExecutableNetwork {
+public:
+    // Asserts on an empty runtime. Throws ZvoModelLoadingException when an
+    // input or output is not a tensor, std::out_of_range when its element type
+    // has no engine counterpart, Ort::Exception when the runtime fails.
+    explicit OnnxExecutableNetwork(std::shared_ptr<OnnxExecutableNetworkRuntime> runtime);
+
+    const std::vector<TensorInfo>& inputs() override;
+    const std::vector<TensorInfo>& outputs() override;
+
+    // Accepts only the network's own records (compared by address) and shapes
+    // whose every value is at least 1. Throws ZvoInvalidParameterException on
+    // a refusal, Ort::Exception when the runtime cannot allocate the tensor.
+    void reshapeTensor(const TensorInfo& tensor, const std::vector<int64_t>& shape) override;
+
+    // Throws ZvoInvalidParameterException "Invalid input tensor" while an input
+    // has no buffer, Ort::Exception when the run fails. On failure the output
+    // records and buffers stay those of the previous run.
+    void infer() override;
+
+    // Always throws ZvoRuntimeErrorException: the network keeps no state; a
+    // caller carries recurrent state from outputs to inputs itself.
+    void reset() override;
+
+private:
+    struct Tensors {
+        std::vector<const char*> namePointers;  // into names
+        std::vector<std::string> names;
+        std::vector<TensorInfo> records;
+        std::vector<Ort::Value> values;  // an empty value while a record has no buffer
+    };
+
+    Tensors makeTensors(OnnxExecutableNetworkRuntime::Side side) const;
+    bool reshapeOn(Tensors& tensors, const TensorInfo& tensor, const std::vector<int64_t>& shape);
+
+    // Declared first so that it goes last, after every value it made.
+    std::shared_ptr<OnnxExecutableNetworkRuntime> runtime;
+    Tensors inputTensors;
+    Tensors outputTensors;
+};
+
+}  // namespace MURMO::INFER
