@@ -14,15 +14,17 @@ namespace {
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 
-// EVP counts bytes in int: larger inputs cannot be handed over in one call.
-constexpr size_t maxCipherInput = INT_MAX - 16;
+// EVP counts bytes in int: deciphering takes at most INT_MAX bytes in one
+// call, enciphering one block less, room for the padding it adds.
+constexpr size_t maxDecipherInput = INT_MAX;
+constexpr size_t maxEncipherInput = INT_MAX - 16;
 
 bool decipherInPlace(EVP_CIPHER_CTX* context, std::vector<uint8_t>& data) {
     if (EVP_DecryptInit_ex(context, EVP_aes_128_cbc(), nullptr, cipherKey.data(), cipherIv.data()) != 1) {
         return false;
     }
     const auto blockSize = static_cast<size_t>(EVP_CIPHER_CTX_get_block_size(context));
-    if (data.size() > maxCipherInput || data.size() % blockSize != 0) {
+    if (data.size() > maxDecipherInput || data.size() % blockSize != 0) {
         return false;
     }
     int outLength = 0;
@@ -43,7 +45,7 @@ bool encipherInPlace(EVP_CIPHER_CTX* context, std::vector<uint8_t>& data) {
     }
     const size_t length = data.size();
     const auto blockSize = static_cast<size_t>(EVP_CIPHER_CTX_get_block_size(context));
-    if (length > maxCipherInput) {
+    if (length > maxEncipherInput) {
         return false;
     }
     data.resize(length + blockSize, 0);

@@ -11,7 +11,7 @@ class CryptoAlgoOpenssl : public ICryptoAlgo {
 public:
     // Throws std::invalid_argument for empty input, std::runtime_error
     // "CryptoAlgoOpenssl::encrypt: Failed to encrypt" for any cipher failure
-    // (inputs of 2 GiB or more included).
+    // (inputs of 2 GiB - 16 bytes or more included).
     void encrypt(std::vector<uint8_t>& data) override;
 
     // Throws std::invalid_argument for empty input, std::runtime_error

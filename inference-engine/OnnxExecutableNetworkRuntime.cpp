@@ -43,7 +43,8 @@ OnnxExecutableNetworkRuntime::TensorDescription OnnxExecutableNetworkRuntime::de
                              : session.GetOutputNameAllocated(index, allocator).get();
     const Ort::TypeInfo typeInfo = input ? session.GetInputTypeInfo(index) : session.GetOutputTypeInfo(index);
     if (typeInfo.GetONNXType() != ONNX_TYPE_TENSOR) {
-        throw COMMON::ZvoModelLoadingException("OnnxExecutableNetwork: " + std::string(input ? "input" : "output") +
+        throw COMMON::ZvoModelLoadingException("OnnxExecutableNetworkRuntime::describe: " +
+                                               std::string(input ? "input" : "output") +
                                                " \"" + name + "\" is not a tensor");
     }
     const auto tensorInfo = typeInfo.GetTensorTypeAndShapeInfo();

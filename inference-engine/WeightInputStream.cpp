@@ -48,8 +48,16 @@ void WeightInputStream::readFloats(float* out, size_t count) {
         markTruncated();
         return;
     }
-    for (size_t i = 0; i < count; ++i) {
-        out[i] = readFloat();
+    if (count == 0) {
+        return;
+    }
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(out, data + position, count * sizeof(float));
+        position += count * sizeof(float);
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            out[i] = readFloat();
+        }
     }
 }
 

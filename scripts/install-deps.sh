@@ -20,7 +20,7 @@ DEBIAN_PACKAGES=(
   clang libclang-rt-14-dev
   python3 python3-numpy python3-scipy python3-soundfile python3-torch
   python3-onnx python3-matplotlib
-  ffmpeg sox libspeexdsp-dev libwebrtc-audio-processing-dev
+  ffmpeg sox libspeexdsp-dev libwebrtc-audio-processing-dev libglib2.0-bin
 )
 
 log() { echo "install-deps: $*"; }

@@ -215,6 +215,7 @@ TEST(CaskBlobLoaderHeader, JsonPartsAreParsedStrictly) {
 }
 
 struct PayloadErrorCase {
+    std::string name;
     std::string filesMap;
     size_t payloadBytes;
     std::string innerText;
@@ -233,27 +234,28 @@ const std::string payloadSizeError = "CaskBlobLoader::readFiles: Invalid blob si
 INSTANTIATE_TEST_SUITE_P(
     Cases, CaskBlobLoaderPayloadErrors,
     ::testing::Values(
-        PayloadErrorCase{R"([{"fileUid": "a", "size": 4}, {"fileUid": "b", "size": 5}])", 8, payloadSizeError},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": 4294967295}])", 8, payloadSizeError},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": 4}, {"fileUid": "b", "size": 4294967293}])", 8,
+        PayloadErrorCase{"SizesPastTheEnd", R"([{"fileUid": "a", "size": 4}, {"fileUid": "b", "size": 5}])", 8, payloadSizeError},
+        PayloadErrorCase{"SizeMax", R"([{"fileUid": "a", "size": 4294967295}])", 8, payloadSizeError},
+        PayloadErrorCase{"SizeWrapsCursor", R"([{"fileUid": "a", "size": 4}, {"fileUid": "b", "size": 4294967293}])", 8,
                          payloadSizeError},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": 4294967297}])", 8, payloadSizeError},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": -4294967295}])", 8, payloadSizeError},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": -1}])", 8, payloadSizeError},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": -0.5}])", 8, payloadSizeError},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": 1e300}])", 8, payloadSizeError},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": "4"}])", 8,
+        PayloadErrorCase{"SizeAbove32Bits", R"([{"fileUid": "a", "size": 4294967297}])", 8, payloadSizeError},
+        PayloadErrorCase{"NegativeSizeWithValidLowBits", R"([{"fileUid": "a", "size": -4294967295}])", 8, payloadSizeError},
+        PayloadErrorCase{"NegativeSize", R"([{"fileUid": "a", "size": -1}])", 8, payloadSizeError},
+        PayloadErrorCase{"NegativeFraction", R"([{"fileUid": "a", "size": -0.5}])", 8, payloadSizeError},
+        PayloadErrorCase{"HugeFloat", R"([{"fileUid": "a", "size": 1e300}])", 8, payloadSizeError},
+        PayloadErrorCase{"StringSize", R"([{"fileUid": "a", "size": "4"}])", 8,
                          "[json.exception.type_error.302] type must be number, but is string"},
-        PayloadErrorCase{R"([{"fileUid": "a"}])", 8, "[json.exception.out_of_range.403] key 'size' not found"},
-        PayloadErrorCase{R"([7])", 8, "[json.exception.type_error.304] cannot use at() with number"},
-        PayloadErrorCase{R"([{"size": 4}])", 8, "[json.exception.out_of_range.403] key 'fileUid' not found"},
-        PayloadErrorCase{R"([{"fileUid": 3, "size": 4}])", 8,
+        PayloadErrorCase{"MissingSize", R"([{"fileUid": "a"}])", 8, "[json.exception.out_of_range.403] key 'size' not found"},
+        PayloadErrorCase{"EntryNotObject", R"([7])", 8, "[json.exception.type_error.304] cannot use at() with number"},
+        PayloadErrorCase{"MissingFileUid", R"([{"size": 4}])", 8, "[json.exception.out_of_range.403] key 'fileUid' not found"},
+        PayloadErrorCase{"NumberFileUid", R"([{"fileUid": 3, "size": 4}])", 8,
                          "[json.exception.type_error.302] type must be string, but is number"},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": 4, "encrypted": "yes"}])", 8,
+        PayloadErrorCase{"EncryptedNotBoolean", R"([{"fileUid": "a", "size": 4, "encrypted": "yes"}])", 8,
                          "[json.exception.type_error.302] type must be boolean, but is string"},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": 0, "encrypted": true}])", 8, "Invalid input argument"},
-        PayloadErrorCase{R"([{"fileUid": "a", "size": 5, "encrypted": true}])", 8,
-                         "CryptoAlgoOpenssl::decrypt: Failed to decrypt"}));
+        PayloadErrorCase{"EncryptedEmpty", R"([{"fileUid": "a", "size": 0, "encrypted": true}])", 8, "Invalid input argument"},
+        PayloadErrorCase{"EncryptedRagged", R"([{"fileUid": "a", "size": 5, "encrypted": true}])", 8,
+                         "CryptoAlgoOpenssl::decrypt: Failed to decrypt"}),
+    [](const ::testing::TestParamInfo<PayloadErrorCase>& info) { return info.param.name; });
 
 TEST(CaskBlobLoaderPayloads, WrongKeyFailsToDecrypt) {
     const Bytes enciphered = encipherUnderOtherKey(bytesOf("a model payload enciphered under another key"));

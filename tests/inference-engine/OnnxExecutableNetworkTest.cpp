@@ -43,7 +43,7 @@ void write(const TensorInfo& tensor, const std::vector<float>& values) {
     std::copy(values.begin(), values.end(), floats(tensor));
 }
 
-// Expects `statement` to throw exactly `Exception` with the text `message`.
+// Expects `statement` to throw `Exception` (or a subclass of it) with the text `message`.
 template <typename Exception, typename Statement>
 void expectThrowWithMessage(Statement statement, const std::string& message) {
     try {
@@ -257,11 +257,19 @@ TEST(OnnxExecutableNetworkTest, MissingModelBytesOrRuntimeAreRefused) {
     }
 }
 
-TEST(OnnxExecutableNetworkTest, InputsOutsideTheSupportedTensorsAreRefusedAtConstruction) {
+TEST(OnnxExecutableNetworkTest, TensorsOutsideTheSupportedKindsAreRefusedAtConstruction) {
     EXPECT_THROW(OnnxExecutableNetwork{makeRuntime("bool_input.ort")}, std::out_of_range);
-    expectThrowWithMessage<ZvoModelLoadingException>(
-        [] { OnnxExecutableNetwork{makeRuntime("sequence_input.ort")}; },
-        "OnnxExecutableNetwork: input \"tensors\" is not a tensor");
+    const struct {
+        std::string fileName;
+        std::string message;
+    } nonTensors[] = {
+        {"sequence_input.ort", "OnnxExecutableNetworkRuntime::describe: input \"tensors\" is not a tensor"},
+        {"sequence_output.ort", "OnnxExecutableNetworkRuntime::describe: output \"wrapped\" is not a tensor"},
+    };
+    for (const auto& model : nonTensors) {
+        const auto runtime = makeRuntime(model.fileName);
+        expectThrowWithMessage<ZvoModelLoadingException>([&] { OnnxExecutableNetwork{runtime}; }, model.message);
+    }
 }
 
 // One stream's run: `steps` frames through the state model, state carried

@@ -9,6 +9,7 @@ Models (float tensors unless stated):
   dynamic.onnx        frames[1,n] * 3 -> scaled[1,n], n left open
   bool_input.onnx     not(flags[4]) -> inverted[4], boolean tensors
   sequence_input.onnx length of a sequence of float tensors -> count (int64)
+  sequence_output.onnx x[4] -> a sequence holding x
 """
 
 import os
@@ -84,6 +85,14 @@ def sequence_input_model():
         [helper.make_tensor_value_info("count", TensorProto.INT64, [])])
 
 
+def sequence_output_model():
+    return helper.make_graph(
+        [helper.make_node("SequenceConstruct", ["x"], ["wrapped"])],
+        "sequence_output",
+        [float_tensor("x", [4])],
+        [helper.make_tensor_sequence_value_info("wrapped", TensorProto.FLOAT, [4])])
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_onnx_test_models.py <output folder>")
@@ -94,6 +103,7 @@ def main():
     save(dynamic_model(), folder, "dynamic")
     save(bool_input_model(), folder, "bool_input")
     save(sequence_input_model(), folder, "sequence_input")
+    save(sequence_output_model(), folder, "sequence_output")
 
 
 if __name__ == "__main__":

@@ -32,7 +32,7 @@ def main():
     parser.add_argument("--keep", help="keep the cleaners' outputs in this folder")
     args = parser.parse_args()
 
-    cleaners = [parse_cleaner(spec) for spec in args.cleaner]
+    cleaners = [parse_cleaner(arg) for arg in args.cleaner]
     delays = {k: float(v) for k, v in (d.split("=", 1) for d in args.delay_ms)}
     folder = build_validation_set(args.cache, args.rate)
     meta = json.loads((folder / "items.json").read_text())

@@ -37,14 +37,14 @@ def build_baselines():
     subprocess.run(["cmake", "--build", str(BUILD_DIR), "-j", "4"], check=True, stdout=subprocess.DEVNULL)
 
 
-def parse_cleaner(spec):
+def parse_cleaner(arg):
     """'speexdsp', 'webrtc' or 'NAME=TEMPLATE'."""
-    if spec in BASELINES:
-        tool = BUILD_DIR / BASELINES[spec]
+    if arg in BASELINES:
+        tool = BUILD_DIR / BASELINES[arg]
         if not os.access(tool, os.X_OK):
             build_baselines()
-        return Cleaner(spec, f"{shlex.quote(str(tool))} {{in}} {{out}}")
-    name, sep, template = spec.partition("=")
+        return Cleaner(arg, f"{shlex.quote(str(tool))} {{in}} {{out}}")
+    name, sep, template = arg.partition("=")
     if not sep or "{in}" not in template or "{out}" not in template:
-        raise ValueError(f"cleaner {spec!r}: expected speexdsp, webrtc or NAME='command {{in}} {{out}}'")
+        raise ValueError(f"cleaner {arg!r}: expected speexdsp, webrtc or NAME='command {{in}} {{out}}'")
     return Cleaner(name, template)

@@ -28,7 +28,7 @@ def mode_table(mode, results):
     lines = [f"### {MODE_TITLES[mode]}", "", "| " + " | ".join(head) + " |",
              "|" + "---|" * 2 + "---:|" * (len(head) - 2)]
     for label, rows in bucket_rows(first):
-        cells = [label, str(len(rows)), f"{_mean(rows, 'sisdr_in'):.1f}", f"{_mean(rows, 'stoi_in'):.3f}"]
+        cells = [label, str(len(rows)), f"{_mean(rows, 'input_sisdr'):.1f}", f"{_mean(rows, 'input_stoi'):.3f}"]
         for n in names:
             picked = dict(bucket_rows(results[n]["rows"]))[label]
             gain = _mean(picked, "sisdr_out") - _mean(picked, "sisdr_in")
@@ -62,13 +62,14 @@ def plot(results_by_mode, path):
             axes[0][col].plot(labels, gains, marker="o", label=name)
             axes[1][col].plot(labels, [_mean(r, "stoi_out") for _, r in buckets], marker="o", label=name)
         first = next(iter(results_by_mode[mode].values()))["rows"]
-        axes[1][col].plot(labels, [_mean(r, "stoi_in") for _, r in bucket_rows(first)[:-1]], "k--",
+        axes[1][col].plot(labels, [_mean(r, "input_stoi") for _, r in bucket_rows(first)[:-1]], "k--",
                           label="input")
         axes[0][col].set_title(MODE_TITLES[mode])
         axes[0][col].set_ylabel("ΔSI-SDR (dB)")
         axes[1][col].set_ylabel("STOI")
         for ax in axes[:, col]:
             ax.set_xlabel("input SNR")
+            ax.tick_params(axis="x", labelrotation=30)
             ax.grid(True, alpha=0.3)
             ax.legend()
     fig.tight_layout()

@@ -32,10 +32,12 @@ def score(meta, targets, in_dir, out_dir, delay, mode):
             target = targets[f"{it['name']}_{mode}"].astype(np.float64)
             fit = lambda s: np.pad(resample(s, rate, corpus_rate), (0, len(target)))[:len(target)]
             x32, y32 = fit(x), fit(y)
+            row.update(input_sisdr=si_sdr(x32, target), input_stoi=stoi(target, x32, corpus_rate))
+            # The last `delay` samples of the output are padding: leave them out of its scores.
             usable = len(target) - int(np.ceil(delay * corpus_rate / rate))
             target, x32, y32 = target[:usable], x32[:usable], y32[:usable]
             row.update(bucket=tuple(it["bucket"]), sisdr_in=si_sdr(x32, target), sisdr_out=si_sdr(y32, target),
-                       stoi_in=stoi(target, x32, corpus_rate), stoi_out=stoi(target, y32, corpus_rate))
+                       stoi_out=stoi(target, y32, corpus_rate))
         elif it["kind"] == "noise":
             row["attenuation_db"] = noise_attenuation_db(x[:len(x) - delay], y[:len(x) - delay])
         else:

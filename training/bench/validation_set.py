@@ -17,9 +17,9 @@ from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, Sp
 
 SEED = 20261214
 SNR_BUCKETS = ((-5, 0), (0, 5), (5, 10), (10, 15), (15, 20), (20, 25))
-PER_BUCKET = 8
-NOISE_ONLY = 10
-CLEAN = 10
+PER_BUCKET = 12
+NOISE_ONLY = 12
+CLEAN = 12
 SECONDS = 6.0
 VERSION = 1
 
@@ -37,7 +37,7 @@ def _key(index, rate):
     corpus = hashlib.sha256(json.dumps(
         sorted(e["sha256"] for e in index["entries"] if e["split"] != "train" and not e["dropped"])
     ).encode()).hexdigest()[:12]
-    return f"v{VERSION}-{SEED}-{rate}-{corpus}"
+    return f"v{VERSION}-{SEED}-{PER_BUCKET}x{len(SNR_BUCKETS)}-{NOISE_ONLY}-{CLEAN}-{SECONDS:g}s-{rate}-{corpus}"
 
 
 def build_validation_set(cache, rate):

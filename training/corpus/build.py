@@ -5,8 +5,6 @@ import json
 import pathlib
 import subprocess
 
-import soundfile as sf
-
 from ..levels import active_power_db
 from . import decode, quality, sources
 from .fetch import fetch_packages
@@ -20,13 +18,11 @@ MIN_BANDWIDTH_HZ = 4000.0      # narrowband (8 kHz) recordings
 MIN_SECONDS = 0.25
 MIN_NOISE_LEVEL_DB = -60.0     # near-silent noise files carry nothing
 JOBS = 4
+BATCH = 40                     # files per ffmpeg run
 
 
 def _hash(path):
     return hashlib.sha256(pathlib.Path(path).read_bytes()).hexdigest()
-
-
-BATCH = 40
 
 
 def _measure(item, x):
@@ -133,8 +129,8 @@ def build(cache):
     # Measurements are cached per file; who speaks in it is taken afresh from sources.
     entries = [{**json.loads(_paths(i, d, cache)[1].read_text()), **_metadata(i, d, cache)}
                for i, d in unique if _paths(i, d, cache)[1].exists()]
-    todo = [(i, d) for i, d in unique if not _paths(i, d, cache)[1].exists()]
-    batches = [todo[k:k + BATCH] for k in range(0, len(todo), BATCH)]
+    pending = [(i, d) for i, d in unique if not _paths(i, d, cache)[1].exists()]
+    batches = [pending[k:k + BATCH] for k in range(0, len(pending), BATCH)]
     with concurrent.futures.ProcessPoolExecutor(JOBS) as pool:
         for done in pool.map(_process_batch, batches, [cache] * len(batches)):
             entries += done

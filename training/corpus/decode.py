@@ -13,8 +13,8 @@ def _input_args(path, input_format):
     return (["-f", input_format] if input_format else []) + ["-i", str(path)]
 
 
-def decode_float_batch(inputs):
-    """Float samples at 32 kHz mono for each (path, input_format), before any gain.
+def decode_float_batch(inputs, rate=RATE):
+    """Float samples at `rate` (32 kHz) mono for each (path, input_format), before any gain.
 
     One ffmpeg run decodes the whole batch (its start-up dominates short
     clips); the float output keeps overshoots beyond full scale.
@@ -27,14 +27,14 @@ def decode_float_batch(inputs):
         for i in range(len(inputs)):
             outs.append(f"{tmp}/{i}.wav")
             cmd += ["-map", f"{i}:a:0", "-ac", "1",
-                    "-af", f"aresample={RATE}:resampler=soxr:precision=28",
+                    "-af", f"aresample={rate}:resampler=soxr:precision=28",
                     "-c:a", "pcm_f32le", outs[-1]]
         subprocess.run(cmd, check=True, capture_output=True)
         return [sf.read(out, dtype="float32")[0] for out in outs]
 
 
-def decode_float(path, input_format=""):
-    return decode_float_batch([(path, input_format)])[0]
+def decode_float(path, input_format="", rate=RATE):
+    return decode_float_batch([(path, input_format)], rate)[0]
 
 
 def write_pcm16(path, x):

@@ -37,8 +37,11 @@ def _download(names, dest, suite):
                     "-o", f"Dir::State::Lists={tmpdir / 'lists'}", "-o", f"Dir::Cache={tmpdir / 'cache'}",
                     "-o", "APT::Get::List-Cleanup=0"]
             subprocess.run(["apt-get", *opts, "update", "-q"], check=True, stdout=subprocess.DEVNULL)
-        subprocess.run(["apt-get", *opts, "download", "-q", *names], check=True, cwd=dest,
-                       stdout=subprocess.DEVNULL)
+        download = ["apt-get", *opts, "download", "-q", *names]
+        if subprocess.run(download, cwd=dest, stdout=subprocess.DEVNULL).returncode != 0:
+            # A fresh machine may not have read its package lists yet.
+            subprocess.run(["apt-get", *opts, "update", "-q"], check=True, stdout=subprocess.DEVNULL)
+            subprocess.run(download, check=True, cwd=dest, stdout=subprocess.DEVNULL)
 
 
 def fetch_packages(packages, cache):

@@ -28,7 +28,8 @@ class Clip:
 
 @functools.lru_cache(maxsize=4096)
 def _read_whole(path):
-    return sf.read(path, dtype="float32")[0]
+    """Kept as 16-bit samples (as stored) to halve the memory of the cache."""
+    return sf.read(path, dtype="int16")[0]
 
 
 def read(clip, start=0, frames=None):
@@ -40,7 +41,7 @@ def read(clip, start=0, frames=None):
     if in_memory:
         return clip.source[first:last].astype(np.float32)
     if clip.start + length <= LONG_FILE_SECONDS * RATE:
-        return _read_whole(str(clip.source))[first:last]
+        return _read_whole(str(clip.source))[first:last].astype(np.float32) / 32768
     return sf.read(str(clip.source), start=first, stop=last, dtype="float32")[0]
 
 
