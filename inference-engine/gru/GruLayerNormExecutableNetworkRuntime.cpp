@@ -33,10 +33,10 @@ GruLayerNormExecutableNetworkRuntime::GruLayerNormExecutableNetworkRuntime(const
     requireMatrix(*weights.weightGruReset, stateLength + inputLength, stateLength, kWhere, "WeightGRU_reset");
     const std::size_t blockCount = nonLinearCount - 1;
     checkResidualBlocks(weights, blockCount, stateLength, inputLength, kWhere);
-    requireVectors(*weights.gainLinearNorm, blockCount, stateLength, kWhere, "GainLinearNorm");
     requireVectors(*weights.biasLinearNorm, blockCount, stateLength, kWhere, "BiasLinearNorm");
-    requireVectors(*weights.gainNonLinearNorm, blockCount, stateLength, kWhere, "GainNonLinearNorm");
     requireVectors(*weights.biasNonLinearNorm, blockCount, stateLength, kWhere, "BiasNonLinearNorm");
+    requireVectors(*weights.gainLinearNorm, blockCount, stateLength, kWhere, "GainLinearNorm");
+    requireVectors(*weights.gainNonLinearNorm, blockCount, stateLength, kWhere, "GainNonLinearNorm");
     const auto& last = weights.weightNonLinear->back();
     requireShape(last.rows() == (blockCount == 0 ? stateLength + inputLength : stateLength), kWhere,
                  keyAt("WeightNonLinear", blockCount));

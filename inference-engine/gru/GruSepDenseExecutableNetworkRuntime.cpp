@@ -67,10 +67,10 @@ GruSepDenseExecutableNetworkRuntime::GruSepDenseExecutableNetworkRuntime(const W
                       "WeightLinears1", "WeightLinears2");
     requireBlockPairs(*first.weightNonLinear, *second.weightNonLinear, blockCount, stateLength, inputLength,
                       "WeightNonLinears1", "WeightNonLinears2");
-    requireVectors(*weights.gainLinearNorm, blockCount, stateLength, kWhere, "GainLinearNorm");
     requireVectors(*weights.biasLinearNorm, blockCount, stateLength, kWhere, "BiasLinearNorm");
-    requireVectors(*weights.gainNonLinearNorm, blockCount, stateLength, kWhere, "GainNonLinearNorm");
     requireVectors(*weights.biasNonLinearNorm, blockCount, stateLength, kWhere, "BiasNonLinearNorm");
+    requireVectors(*weights.gainLinearNorm, blockCount, stateLength, kWhere, "GainLinearNorm");
+    requireVectors(*weights.gainNonLinearNorm, blockCount, stateLength, kWhere, "GainNonLinearNorm");
 }
 
 void GruSepDenseExecutableNetworkRuntime::factorised(nn::MlExtLayer& first, nn::MlExtLayer& second,
