@@ -47,7 +47,7 @@ def neg_si_sdr(y, s):
     return -10 * torch.log10(ratio + 1e-8).mean()
 
 
-def run(model, pipe, noisy, target, gains, bandwidth):
+def run(model, pipe, noisy, target, gains, bandwidth, sisdr_weight=SISDR_WEIGHT):
     spectrum = pipe.analyse(noisy)
     outputs, _ = model(pipe.features(spectrum, gains))
     y = pipe.synthesise(spectrum, outputs)
@@ -55,7 +55,7 @@ def run(model, pipe, noisy, target, gains, bandwidth):
     scale = 1.0 / (noisy.pow(2).mean(dim=1, keepdim=True).sqrt() + 1.0)
     # The spectral term looks only below each example's bandwidth; SI-SDR over the whole band
     # still asks for the noise above it to go.
-    loss = stft_loss(y, s, bandwidth, scale) + SISDR_WEIGHT * neg_si_sdr(y, s)
+    loss = stft_loss(y, s, bandwidth, scale) + sisdr_weight * neg_si_sdr(y, s)
     return loss, y, s
 
 
@@ -78,10 +78,12 @@ def main():
     parser.add_argument("--lr", type=float, default=1e-3)
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--workers", type=int, default=2)
+    parser.add_argument("--sisdr-weight", type=float, default=SISDR_WEIGHT, help="weight of the SI-SDR term")
+    parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
-    folder = CHECKPOINTS / f"s{args.state}"
+    folder = CHECKPOINTS / (args.name or f"s{args.state}")
     folder.mkdir(parents=True, exist_ok=True)
 
     norm_path = CHECKPOINTS / "normalisation.json"
@@ -111,7 +113,7 @@ def main():
         lr = args.lr * min(1.0, 0.3 + 0.7 * (1 - elapsed / (args.minutes * 60)))
         for group in optimiser.param_groups:
             group["lr"] = lr
-        loss, _, _ = run(model, pipe, *batch)
+        loss, _, _ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight)
         optimiser.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
