@@ -75,8 +75,7 @@ TEST(GruSepDenseNetwork, ModelsThatCannotRunAreRefusedAtLoadNamingTheKey) {
         const auto weight = parseWeight(model.file());
         expectThrowExactly<COMMON::ZvoModelLoadingException>(
             [&] { GruSepDenseExecutableNetworkRuntime runtime(*weight); },
-            "GruSepDenseExecutableNetworkRuntime::GruSepDenseExecutableNetworkRuntime: inconsistent shape of " +
-                c.key);
+            "GruSepDenseExecutableNetworkRuntime::GruSepDenseExecutableNetworkRuntime: inconsistent shape of " + c.key);
     }
 }
 
@@ -85,7 +84,8 @@ TEST(GruSepDenseNetwork, EmptyRuntimeIsAsserted) {
         GruSepDenseExecutableNetwork network(nullptr);
         ADD_FAILURE() << "no assertion";
     } catch (const COMMON::ZvoAssertException& error) {
-        EXPECT_EQ(error.message, "GruSepDenseExecutableNetwork::GruSepDenseExecutableNetwork: runtimeNetworkPtr is nullptr");
+        EXPECT_EQ(error.message,
+                  "GruSepDenseExecutableNetwork::GruSepDenseExecutableNetwork: runtimeNetworkPtr is nullptr");
     }
 }
 
