@@ -27,8 +27,8 @@ SISDR_WEIGHT = 0.02
 def stft_loss(y, s, bandwidth, scale, fft=512):
     """Compressed magnitude and complex spectral distance over the bins below each example's bandwidth."""
     window = torch.hann_window(fft)
-    spec = lambda x: torch.stft(x * scale, fft, fft // 2, window=window, return_complex=True)
-    ys, ss = spec(y), spec(s)
+    spectrum = lambda x: torch.stft(x * scale, fft, fft // 2, window=window, return_complex=True)
+    ys, ss = spectrum(y), spectrum(s)
     freqs = torch.arange(ys.shape[1]) * pipeline.RATE / fft
     weight = (freqs[None, :] <= bandwidth[:, None]).to(y.dtype)[:, :, None]
     norm = weight.sum() * ys.shape[-1]
