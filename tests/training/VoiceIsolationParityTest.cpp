@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/TextConversion.h"
+#include "frame_processors/classic/MainCleaner.h"
+#include "frame_processors/classic/NcConfigLoader.h"
+#include "tests/frame_processors/classic/ClassicFixtures.h"
+
+namespace {
+
+using MURMO::Audio::NoiseCancellation::MainCleaner;
+using MURMO::Audio::NoiseCancellation::NcConfigLoader;
+
+std::vector<float> readFloats(const std::string& name) {
+    std::ifstream file(std::string(std::getenv("MURMO_TEST_DATA")) + "/vi_model/" + name, std::ios::binary);
+    std::vector<float> values;
+    float value = 0.0F;
+    while (file.read(reinterpret_cast<char*>(&value), sizeof value)) {
+        values.push_back(value);
+    }
+    return values;
+}
+
+// The engine's classic pipeline with the shipped voice-isolation container
+// gives what the training code's pipeline gives (training/vi_model/clean.py),
+// delayed by the start delay.
+TEST(VoiceIsolationParity, MainCleanerMatchesThePythonPipeline) {
+    NcConfigLoader loader(MURMO::COMMON::utf8ToWide(MURMO_VI_CONTAINER));
+    loader.load();
+    const auto sizes = MURMO::TEST::Classic::frameSizesFor(10);
+    MainCleaner cleaner(sizes, loader.getFpConfig(), loader.getNcInferConfig(), loader.getVadInferConfig(),
+                        loader.getCsdInferConfig());
+
+    const auto input = readFloats("noisy_32k.f32");
+    const auto expected = readFloats("cleaned_32k.f32");
+    ASSERT_EQ(input.size(), 48000U);
+    ASSERT_EQ(expected.size(), input.size());
+    std::vector<float> output;
+    for (size_t start = 0; start + sizes.inputFrameSamples <= input.size(); start += sizes.inputFrameSamples) {
+        const std::vector<float> frame(input.begin() + static_cast<std::ptrdiff_t>(start),
+                                       input.begin() + static_cast<std::ptrdiff_t>(start + sizes.inputFrameSamples));
+        const auto cleaned = cleaner.process(frame);
+        ASSERT_TRUE(cleaned.has_value());
+        output.insert(output.end(), cleaned->begin(), cleaned->end());
+    }
+
+    const size_t delay = sizes.startDelaySamples;
+    double error = 0.0;
+    double energy = 0.0;
+    double worst = 0.0;
+    for (size_t n = 0; n + delay < output.size(); ++n) {
+        const double difference = static_cast<double>(output[n + delay]) - expected[n];
+        error += difference * difference;
+        energy += static_cast<double>(expected[n]) * expected[n];
+        worst = std::max(worst, std::abs(difference));
+    }
+    ASSERT_GT(energy, 0.0);
+    EXPECT_LT(10.0 * std::log10(error / energy), -60.0);
+    EXPECT_LT(worst, 4.0);  // in 16-bit scale
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+"""Voice-isolation model: weight files, the network step, the pipeline copies and the shipped model."""
+import json
+import struct
+import unittest
+
+import numpy as np
+import soundfile as sf
+import torch
+
+from training.levels import power_db
+from training.metrics import si_sdr, stoi
+from training.vi_model import pipeline
+from training.vi_model.clean import MODEL_DIR, Cleaner, MiniGruStep, resample
+from training.vi_model.differentiable import Pipeline
+from training.vi_model.fp_config import fp_config
+from training.vi_model.network import MiniGru
+from training.vi_model.weight_file import WeightFileWriter, read_records, write_records
+
+SAMPLES = MODEL_DIR.parents[2] / "samples"
+# Regression guards for the shipped model on the samples, a little below what it measures
+# (STOI 0.600 -> 0.628, SI-SDR 7.8 -> 5.0 dB, clean speech 7.2 dB, noise lowered by 22.5 dB).
+# The clean sample holds low-frequency content that the pipeline's mask (bin 0 always 0) removes:
+# even an all-ones mask gives it only 9.5 dB.
+MIN_STOI_GAIN = 0.01
+MIN_NOISY_SISDR_DB = 4.0
+MIN_CLEAN_SISDR_DB = 6.0
+MIN_NOISE_ATTENUATION_DB = 18.0
+
+
+class WeightFileTest(unittest.TestCase):
+    def test_tensor_record_layout(self):
+        blob = WeightFileWriter().add_tensor("W", np.array([[1, 2, 3], [4, 5, 6]], np.float32)).bytes()
+        expected = (struct.pack("<i", 1) + b"W" + struct.pack("<I", 7) + struct.pack("<i", 2)
+                    + struct.pack("<QQ", 2, 3) + struct.pack("<6f", 1, 2, 3, 4, 5, 6))
+        self.assertEqual(blob, expected)
+
+    def test_every_type_reads_back(self):
+        rng = np.random.default_rng(1)
+        m = rng.standard_normal((2, 3)).astype(np.float32)
+        writer = (WeightFileWriter().add_float("f", 0.5).add_int("i", -7).add_string("Version", "TRV_0.0.1")
+                  .add_float_vector("v", [1, 2]).add_matrix("m", m).add_float_vectors("vs", [[1], [2, 3]])
+                  .add_matrices("ms", [m, m.T]).add_tensor("t", rng.standard_normal((2, 2, 2)))
+                  .add_tensors("ts", [np.zeros(0), np.ones(4)]))
+        r = read_records(writer.bytes())
+        self.assertEqual((r["f"], r["i"], r["Version"]), (0.5, -7, "TRV_0.0.1"))
+        np.testing.assert_array_equal(r["m"], m)
+        np.testing.assert_array_equal(r["ms"][1], m.T)
+        self.assertEqual([len(v) for v in r["vs"]], [1, 2])
+        self.assertEqual(r["t"].shape, (2, 2, 2))
+        self.assertEqual([t.shape for t in r["ts"]], [(0,), (4,)])
+
+    def test_refused_record_leaves_bytes(self):
+        writer = WeightFileWriter().add_int("a", 1)
+        before = writer.bytes()
+        for bad in (lambda: writer.add_tensor("t", np.zeros((0, 2))), lambda: writer.add_tensor("", np.ones(1)),
+                    lambda: writer.add_matrix("m", np.zeros((0, 3))), lambda: writer.add_tensor("s", 1.0)):
+            with self.assertRaises(ValueError):
+                bad()
+            self.assertEqual(writer.bytes(), before)
+
+
+class NetworkTest(unittest.TestCase):
+    def setUp(self):
+        torch.manual_seed(3)
+        self.model = MiniGru(16, features=600, outputs=150)
+        self.features = torch.randn(2, 7, 600)
+
+    def test_sequence_equals_steps(self):
+        outputs, state = self.model(self.features)
+        h = torch.zeros(2, 16)
+        for k in range(7):
+            h, y = self.model.step(h, self.features[:, k])
+            torch.testing.assert_close(outputs[:, k], y)
+        torch.testing.assert_close(state, h)
+
+    def test_weight_file_step_matches_torch(self):
+        weights = read_records(write_records(self.model.weight_records()))
+        self.assertEqual(weights["WeightGRU"].shape, (16, 616))
+        self.assertEqual([w.shape for w in weights["WeightLinear"]], [(16, 616), (16, 16), (16, 16), (150, 16)])
+        step = MiniGruStep(weights)
+        outputs, _ = self.model(self.features[:1])
+        for k in range(7):
+            np.testing.assert_allclose(step(self.features[0, k].numpy()), outputs[0, k].detach().numpy(),
+                                       atol=1e-5)
+
+    def test_head_reads_candidate_not_blended_state(self):
+        with torch.no_grad():
+            self.model.head[2].weight.zero_()
+        outputs, _ = self.model(self.features)
+        torch.testing.assert_close(outputs, torch.sigmoid(self.model.head[2].bias).expand_as(outputs))
+
+
+class PipelineTest(unittest.TestCase):
+    def test_band_layout(self):
+        widths = [w for _, w in pipeline.band_edges()]
+        self.assertEqual(widths, [1] * 60 + [2] * 30 + [4] * 30 + [8] * 30)
+        np.testing.assert_array_equal(pipeline.band_matrix().sum(axis=0), np.ones(480))
+
+    def test_loudness_gain_settles_on_a_steady_signal(self):
+        raw = np.full((400, pipeline.FRAME), 500.0, np.float32)
+        gains = pipeline.loudness_gains(raw)
+        self.assertAlmostEqual(float(gains[0]), 2000 / np.sqrt((2000 ** 2 + 500 ** 2) / 2), places=3)
+        self.assertAlmostEqual(float(gains[-1]), 4.0, places=4)
+        np.testing.assert_array_equal(pipeline.loudness_gains(np.zeros((3, pipeline.FRAME), np.float32)), 1.0)
+
+    def test_torch_copy_matches_numpy_and_passes_signal_at_full_gain(self):
+        rng = np.random.default_rng(5)
+        t = np.arange(9600) / pipeline.RATE
+        x = (3000 * np.sin(2 * np.pi * 1000 * t) + 300 * rng.standard_normal(len(t))).astype(np.float32)
+        raw = pipeline.frames(x)
+        gains = pipeline.loudness_gains(raw)
+        spectrum = np.fft.rfft(raw * pipeline.vorbis_window())
+        mu, sd = np.full(150, 15.0), np.full(150, 3.0)
+        expected = (pipeline.stack(pipeline.log_bands(spectrum, gains)) - np.tile(mu, 4)) / np.tile(sd, 4)
+        pipe = Pipeline(mu, sd)
+        torch_spectrum = pipe.analyse(torch.from_numpy(x)[None])
+        features = pipe.features(torch_spectrum, torch.from_numpy(gains)[None])
+        np.testing.assert_allclose(features[0].numpy(), expected, atol=2e-4)
+        y = pipe.synthesise(torch_spectrum, torch.ones(1, len(raw), 150))[0].numpy()
+        dc = np.convolve(x, np.ones(960) / 960, mode="same")[:len(y)]  # bin 0 is removed
+        np.testing.assert_allclose(y[960:-960], (x[:len(y)] - dc)[960:-960], atol=40)
+
+
+class ShippedModelTest(unittest.TestCase):
+    def test_configuration_holds_every_key(self):
+        shipped = json.loads((MODEL_DIR / "fpConfig.json").read_text())
+        self.assertEqual(set(shipped), set(fp_config([0.0], [1.0])))
+        self.assertEqual(len(shipped["normalizationParams"]["weight_MU"]), pipeline.BANDS)
+        self.assertTrue(all(sd > 0 for sd in shipped["normalizationParams"]["weight_SD"]))
+        self.assertEqual((shipped["csdEnabled"], shipped["vadEnabled"]), (False, False))
+
+    @classmethod
+    def setUpClass(cls):
+        cleaner = Cleaner()
+        cls.signals = {}
+        for name in ("clean", "noise", "noisy"):
+            x = sf.read(str(SAMPLES / f"{name}.wav"))[0]
+            y = cleaner((resample(x, 48000, pipeline.RATE) * 32768).astype(np.float32)) / 32768
+            cls.signals[name] = resample(x, 48000, pipeline.RATE), y
+
+    def test_samples(self):
+        """The voice-isolation figures of the shipped model on the noisy, noise and clean samples."""
+        clean_in, clean_out = self.signals["clean"]
+        noisy_in, noisy_out = self.signals["noisy"]
+        noise_in, noise_out = self.signals["noise"]
+        self.assertGreater(si_sdr(noisy_out, clean_in), MIN_NOISY_SISDR_DB)
+        self.assertGreater(stoi(clean_in, noisy_out, pipeline.RATE) - stoi(clean_in, noisy_in, pipeline.RATE),
+                           MIN_STOI_GAIN)
+        self.assertGreater(si_sdr(clean_out, clean_in), MIN_CLEAN_SISDR_DB)
+        self.assertGreater(power_db(noise_in) - power_db(noise_out), MIN_NOISE_ATTENUATION_DB)

@@ -1,0 +1,1 @@
+"""Voice-isolation model: a Mini GRU network trained inside a copy of the classic pipeline."""

@@ -1,0 +1,61 @@
+"""Voice-isolation training examples: mixtures, their targets and the pipeline's loudness gains."""
+import dataclasses
+
+import numpy as np
+import torch
+
+from ..corpus.index import DEFAULT_CACHE, load_index
+from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, SpeechPool
+from . import pipeline
+
+SCALE = 32768.0
+# More competing talkers than the bench draws: they are what this model is for.
+TRAIN_MIX = MixConfig(seconds=3.0, p_competing=0.5)
+HIGH_SNR_EVERY = 8          # every 8th example is nearly clean speech
+HIGH_SNR_DB = (30.0, 50.0)
+
+
+def generator(split, seed, cache=DEFAULT_CACHE, config=TRAIN_MIX):
+    index = load_index(cache)
+    return MixtureGenerator(SpeechPool.from_index(index, split), NoisePool.from_index(index, split),
+                            KeyboardSamples.from_index(index), config, seed)
+
+
+def example(gen, index):
+    """(noisy, target, loudness gains per frame, bandwidth) in 16-bit scale, float32."""
+    snr = None
+    if index % HIGH_SNR_EVERY == 0:
+        snr = gen.rng(index, stream=9).uniform(*HIGH_SNR_DB)
+    m = gen(index, snr_db=snr)
+    noisy = np.clip(m.noisy * SCALE, -32768, 32767).astype(np.float32)
+    gains = pipeline.loudness_gains(pipeline.frames(noisy))
+    return noisy, (m.target_vi * SCALE).astype(np.float32), gains, np.float32(m.bandwidth_hz)
+
+
+class Examples(torch.utils.data.IterableDataset):
+    """Endless examples from a start index, split between loader workers."""
+
+    def __init__(self, split, seed, start=0):
+        super().__init__()
+        self.split, self.seed, self.start = split, seed, start
+
+    def __iter__(self):
+        info = torch.utils.data.get_worker_info()
+        worker, workers = (info.id, info.num_workers) if info else (0, 1)
+        torch.set_num_threads(1)
+        gen = generator(self.split, self.seed)
+        index = self.start + worker
+        while True:
+            yield example(gen, index)
+            index += workers
+
+
+def normalisation(gen, count=200):
+    """Per-band mean and deviation of the log band powers over `count` examples."""
+    logs = []
+    for i in range(count):
+        noisy, _, gains, _ = example(gen, 10_000_000 + i)
+        spectrum = np.fft.rfft(pipeline.frames(noisy) * pipeline.vorbis_window())
+        logs.append(pipeline.log_bands(spectrum, gains))
+    logs = np.concatenate(logs).astype(np.float64)
+    return logs.mean(axis=0).astype(np.float32), logs.std(axis=0).astype(np.float32)

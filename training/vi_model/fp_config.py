@@ -1,0 +1,44 @@
+"""The classic pipeline's frame-processor configuration ("fpConfig") and the container manifest."""
+from . import pipeline
+
+
+def fp_config(weight_mu, weight_sd):
+    """Every key the engine's configuration loader requires; the detectors and the freeze are off,
+    since the network was trained without them."""
+    return {
+        "volumeUp": {"perc": 0.0, "apply": False},
+        "skipFrame": {"threshold": 0.0, "skip": False},
+        "backgroundSpeakerFix": {"cutStartDB": 10.0, "cutEndDB": 5.0, "runFrameCount": 40, "runMinLen": 2,
+                                 "utteranceLen": 2, "varWindMode": True},
+        "clipFix": {"apply": False, "point": 0.0},
+        "trv": {"freezeLowEnThr": 0.0, "freezeHighEnThr": 0.0, "halfLifeInSec": -1.0},
+        "csdEnabled": False,
+        "vadEnabled": False,
+        "energyThresholdCut": {"cutRefEn": 0.0, "enable": False},
+        "rescaleRange": {"filterRangeStart": pipeline.RANGE_START, "filterRangeEnd": pipeline.RANGE_END,
+                         "coefficientNumber": pipeline.BINS, "en": pipeline.RESCALE_EN,
+                         "ampl": pipeline.RESCALE_AMPL, "rescale": True},
+        "normalizationParams": {"weight_MU": [float(v) for v in weight_mu],
+                                "weight_SD": [float(v) for v in weight_sd]},
+        "workingSampleRate": pipeline.RATE,
+        "workingFrameDuration": 1000 * pipeline.FRAME // pipeline.RATE,
+        "step": pipeline.STEP,
+        "compressRate": pipeline.COMPRESS_RATE,
+        "lpsEps": pipeline.LPS_EPS,
+        "frameCount": pipeline.FRAME_COUNT,
+        "smoothRmModify": False,
+        "highFreqSmooth": False,
+        "smoothCoef": 1.0,
+        "enableRmThreshold": False,
+        "rmThreshold": 0.5,
+    }
+
+
+def manifest():
+    """The voice-isolation container's manifest; the packing tool fills in the file uids."""
+    return {
+        "frameProcessorConfig": {"name": "fpConfig", "processorType": "nc",
+                                 "files": [{"name": "fpConfig", "fileName": "fpConfig.json"}]},
+        "inferConfigs": [{"name": "inferConfigNc", "deviceToRun": "CPU", "engType": "NATIVE",
+                          "files": [{"name": "nativeModelNc", "fileName": "trv.thw"}]}],
+    }

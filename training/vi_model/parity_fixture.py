@@ -1,0 +1,31 @@
+"""Writes the parity fixture: an excerpt of samples/noisy.wav at 32 kHz and this pipeline's output.
+
+    /usr/bin/python3 -m training.vi_model.parity_fixture
+
+Both are raw little-endian float32 in 16-bit scale (tests/training/data/vi_model/);
+the engine's classic pipeline with the voice-isolation container must give
+the same output, delayed by its start delay.
+"""
+import pathlib
+
+import numpy as np
+import soundfile as sf
+
+from . import pipeline
+from .clean import MODEL_DIR, Cleaner, resample
+
+SECONDS = 1.5
+OUT_DIR = MODEL_DIR.parents[2] / "tests" / "training" / "data" / "vi_model"
+
+
+def main():
+    x, rate = sf.read(str(MODEL_DIR.parents[2] / "samples" / "noisy.wav"))
+    x = np.clip(resample(x, rate, pipeline.RATE)[:int(SECONDS * pipeline.RATE)] * 32768, -32768, 32767)
+    x = np.trunc(x).astype(np.float32)
+    OUT_DIR.mkdir(parents=True, exist_ok=True)
+    x.astype("<f4").tofile(OUT_DIR / "noisy_32k.f32")
+    Cleaner()(x).astype("<f4").tofile(OUT_DIR / "cleaned_32k.f32")
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,143 @@
+"""Trains the voice-isolation Mini GRU (resumable).
+
+    /usr/bin/python3 -m training.vi_model.train --state 256 --minutes 60
+
+Checkpoints go to /var/cache/murmo-train/vi/s<state>/; running the same
+command again continues from the last one.
+"""
+import argparse
+import json
+import pathlib
+import time
+
+import numpy as np
+import torch
+
+from ..metrics import si_sdr
+from . import data, pipeline
+from .differentiable import Pipeline
+from .network import MiniGru
+
+CHECKPOINTS = pathlib.Path("/var/cache/murmo-train/vi")
+SEED = 1313
+VALIDATION_SEED = 4242
+SISDR_WEIGHT = 0.02
+
+
+def stft_loss(y, s, bandwidth, scale, fft=512):
+    """Compressed magnitude and complex spectral distance over the bins below each example's bandwidth."""
+    window = torch.hann_window(fft)
+    spectrum = lambda x: torch.stft(x * scale, fft, fft // 2, window=window, return_complex=True)
+    ys, ss = spectrum(y), spectrum(s)
+    freqs = torch.arange(ys.shape[1]) * pipeline.RATE / fft
+    weight = (freqs[None, :] <= bandwidth[:, None]).to(y.dtype)[:, :, None]
+    norm = weight.sum() * ys.shape[-1]
+    ym, sm = ys.abs() + 1e-8, ss.abs() + 1e-8
+    yc, sc = ym ** 0.3, sm ** 0.3
+    magnitude = (weight * (yc - sc) ** 2).sum() / norm
+    complex_ = (weight * (ys * (yc / ym) - ss * (sc / sm)).abs() ** 2).sum() / norm
+    return magnitude + 0.3 * complex_
+
+
+def neg_si_sdr(y, s):
+    """Mean negative SI-SDR in dB over the batch."""
+    y, s = y - y.mean(dim=1, keepdim=True), s - s.mean(dim=1, keepdim=True)
+    target = (y * s).sum(dim=1, keepdim=True) / (s.pow(2).sum(dim=1, keepdim=True) + 1e-8) * s
+    ratio = target.pow(2).sum(dim=1) / ((y - target).pow(2).sum(dim=1) + 1e-8)
+    return -10 * torch.log10(ratio + 1e-8).mean()
+
+
+def run(model, pipe, noisy, target, gains, bandwidth, sisdr_weight=SISDR_WEIGHT):
+    spectrum = pipe.analyse(noisy)
+    outputs, _ = model(pipe.features(spectrum, gains))
+    y = pipe.synthesise(spectrum, outputs)
+    s = target[:, :y.shape[1]]
+    scale = 1.0 / (noisy.pow(2).mean(dim=1, keepdim=True).sqrt() + 1.0)
+    # The spectral term looks only below each example's bandwidth; SI-SDR over the whole band
+    # still asks for the noise above it to go.
+    loss = stft_loss(y, s, bandwidth, scale) + sisdr_weight * neg_si_sdr(y, s)
+    return loss, y, s
+
+
+def validate(model, pipe, batch):
+    model.eval()
+    with torch.no_grad():
+        loss, y, s = run(model, pipe, *batch)
+    noisy = batch[0][:, :y.shape[1]]
+    gain = [si_sdr(yy.double().numpy(), ss.double().numpy()) - si_sdr(nn.double().numpy(), ss.double().numpy())
+            for yy, ss, nn in zip(y, s, noisy)]
+    model.train()
+    return float(loss), float(np.mean(gain))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--state", type=int, default=256)
+    parser.add_argument("--minutes", type=float, default=60.0, help="stop after this much training time")
+    parser.add_argument("--batch", type=int, default=12)
+    parser.add_argument("--lr", type=float, default=1e-3)
+    parser.add_argument("--threads", type=int, default=2)
+    parser.add_argument("--workers", type=int, default=2)
+    parser.add_argument("--sisdr-weight", type=float, default=SISDR_WEIGHT, help="weight of the SI-SDR term")
+    parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
+    args = parser.parse_args()
+    torch.set_num_threads(args.threads)
+    torch.manual_seed(SEED)
+    folder = CHECKPOINTS / (args.name or f"s{args.state}")
+    folder.mkdir(parents=True, exist_ok=True)
+
+    norm_path = CHECKPOINTS / "normalisation.json"
+    if not norm_path.exists():
+        mu, sd = data.normalisation(data.generator("train", SEED))
+        norm_path.write_text(json.dumps({"weight_MU": mu.tolist(), "weight_SD": sd.tolist()}))
+    norm = json.loads(norm_path.read_text())
+    pipe = Pipeline(np.array(norm["weight_MU"]), np.array(norm["weight_SD"]))
+    model = MiniGru(args.state)
+    optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
+    step, elapsed = 0, 0.0
+    checkpoint = folder / "last.pt"
+    if checkpoint.exists():
+        state = torch.load(checkpoint)
+        model.load_state_dict(state["model"])
+        optimiser.load_state_dict(state["optimiser"])
+        step, elapsed = state["step"], state["elapsed"]
+        print(f"resumed at step {step} ({elapsed / 60:.1f} min)", flush=True)
+
+    val_gen = data.generator("validation", VALIDATION_SEED)
+    val_batch = [torch.from_numpy(np.stack(x)) for x in zip(*(data.example(val_gen, i) for i in range(32)))]
+    loader = torch.utils.data.DataLoader(data.Examples("train", SEED, start=step * args.batch),
+                                         batch_size=args.batch, num_workers=args.workers)
+    log = open(folder / "log.txt", "a")
+    started, last_save, running = time.time() - elapsed, time.time(), []
+    for batch in loader:
+        lr = args.lr * min(1.0, 0.3 + 0.7 * (1 - elapsed / (args.minutes * 60)))
+        for group in optimiser.param_groups:
+            group["lr"] = lr
+        loss, _, _ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight)
+        optimiser.zero_grad()
+        loss.backward()
+        torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
+        optimiser.step()
+        running.append(float(loss))
+        step += 1
+        elapsed = time.time() - started
+        done = elapsed >= args.minutes * 60
+        if step % 100 == 0 or done:
+            val_loss, val_gain = validate(model, pipe, val_batch)
+            line = (f"step {step} min {elapsed / 60:.1f} train {np.mean(running):.4f} "
+                    f"val {val_loss:.4f} val_sisdr_gain {val_gain:.2f} lr {lr:.2e}")
+            print(line, flush=True)
+            log.write(line + "\n")
+            log.flush()
+            running = []
+        if time.time() - last_save > 300 or done:
+            torch.save({"model": model.state_dict(), "optimiser": optimiser.state_dict(), "step": step,
+                        "elapsed": elapsed, "normalisation": norm}, folder / "tmp.pt")
+            (folder / "tmp.pt").replace(checkpoint)
+            last_save = time.time()
+        if done:
+            break
+
+
+if __name__ == "__main__":
+    main()
