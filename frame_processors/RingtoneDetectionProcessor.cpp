@@ -1,0 +1,81 @@
+#include "frame_processors/RingtoneDetectionProcessor.h"
+
+#include "common/ZvoException.h"
+#include "frame_processors/FrameSize.h"
+#include "frame_processors/RingtoneConfigLoader.h"
+#include "frame_processors/SampleConversion.h"
+
+#include <optional>
+#include <type_traits>
+
+namespace MURMO::Audio::RingtoneDetection {
+
+using NoiseCancellation::calcFrameSize;
+
+namespace {
+
+std::unique_ptr<RingtoneConfigLoader> makeLoader(const std::wstring& path, const std::uint8_t* blob,
+                                                 std::size_t size) {
+    if (blob != nullptr) {
+        return std::make_unique<RingtoneConfigLoader>(blob, size);
+    }
+    return std::make_unique<RingtoneConfigLoader>(path);
+}
+
+}  // namespace
+
+template <typename T>
+Processor<T>::Processor(const StreamDescriptor& descriptor, const std::wstring& modelPath,
+                        const std::uint8_t* modelBlob, std::size_t modelBlobSize,
+                        std::shared_ptr<ResultHandler> handler)
+    : FrameProcessorWithStreamDescriptor<T, StreamDescriptor>(descriptor), handler(std::move(handler)) {
+    if (modelBlob != nullptr && modelBlobSize == 0) {
+        throw COMMON::ZvoInvalidConfigurationException(
+            "Ringtone: Processor<StreamDataType>::initProcessor: Invalid config blob size.");
+    }
+    std::unique_ptr<RingtoneConfigLoader> loader = makeLoader(modelPath, modelBlob, modelBlobSize);
+    loader->load();
+    const FrameClassifierConfig config = loader->getFpConfig();
+    if (config.workingSampleRate <= 0 || config.workingFrameDuration <= 0) {
+        throw COMMON::ZvoInvalidConfigurationException(
+            "Ringtone: Processor<StreamDataType>::initProcessor: Invalid working rate or frame duration.");
+    }
+    const auto streamMs = static_cast<std::uint64_t>(descriptor.frameDurationMs);
+    const auto streamRate = static_cast<std::uint64_t>(descriptor.sampleRate);
+    const auto workingRate = static_cast<std::uint64_t>(config.workingSampleRate);
+    const auto workingMs = static_cast<std::uint64_t>(config.workingFrameDuration);
+    frameSizes.inputSampleRate = streamRate;
+    frameSizes.inputFrameSamples = calcFrameSize(streamMs, streamRate);
+    frameSizes.inputFrameDurationMs = streamMs;
+    frameSizes.workingSampleRate = workingRate;
+    frameSizes.workingFrameSamples = calcFrameSize(workingMs, workingRate);
+    frameSizes.workingFrameDurationMs = workingMs;
+    frameSizes.workingSamplesPerInputFrame = calcFrameSize(streamMs, workingRate);
+    classifier = std::make_unique<FrameClassifier>(frameSizes, config, config.inferenceConfig);
+    resampler = std::make_unique<NoiseCancellation::Resampler>(frameSizes.inputFrameSamples,
+                                                               frameSizes.workingSamplesPerInputFrame, 0, 2);
+}
+
+template <typename T>
+void Processor<T>::process(const std::vector<T>& frame) {
+    if (frame.size() != frameSizes.inputFrameSamples) {
+        throw COMMON::ZvoInvalidParameterException(
+            "Ringtone: Processor<StreamDataType>::process: Invalid input frame size.");
+    }
+    std::vector<float> working;
+    if constexpr (std::is_same_v<T, short>) {
+        NoiseCancellation::toWorkingScale(frame, input);
+        working = resampler->resample(input);
+    } else {
+        working = resampler->resample(frame);
+        NoiseCancellation::toWorkingScale(working, working);
+    }
+    NoiseCancellation::clampToShortRange(working);
+    float probability = classifier->process(working).value();
+    (*handler)(probability);
+}
+
+template class Processor<short>;
+template class Processor<float>;
+
+}  // namespace MURMO::Audio::RingtoneDetection
