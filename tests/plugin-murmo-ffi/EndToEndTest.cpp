@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "examples/WavFile.h"
 #include "tests/plugin-murmo-ffi/OrvaneLibrary.h"
 
 namespace orvane_host {
@@ -56,9 +57,12 @@ TEST(EndToEnd, EveryModeRateAndFrameDuration) {
                 EXPECT_EQ(output.size(), input.size() / frame * frame);
 
                 const std::size_t delay = std::size_t(rate) * start_delay_ms(duration) / 1000;
-                EXPECT_TRUE(std::all_of(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(delay / 2),
-                                        [](std::int16_t s) { return s == 0; }))
-                    << "the start delay comes out as silence";
+                // The start delay comes out as silence, up to the resamplers' ringing.
+                int leading_peak = 0;
+                for (std::size_t i = 0; i < delay / 2; ++i) {
+                    leading_peak = std::max(leading_peak, std::abs(int(output[i])));
+                }
+                EXPECT_LE(leading_peak, 64) << "the start delay comes out as silence";
                 double energy = 0;
                 for (std::size_t i = 2 * delay; i < output.size(); ++i) {
                     energy += double(output[i]) * output[i];
@@ -66,6 +70,46 @@ TEST(EndToEnd, EveryModeRateAndFrameDuration) {
                 EXPECT_GT(energy, 0.0) << "cleaned signal after the start delay";
             }
         }
+    }
+}
+
+// Cleans a whole recording in 10 ms frames.
+std::vector<std::int16_t> clean(Library& lib, std::int32_t mode, const WavFile& wav) {
+    CallStatus status{};
+    const std::uint64_t filter = lib.new_(lib.buffer(settings_bytes(mode, wav.sample_rate, 10, 100.0f)), &status);
+    EXPECT_EQ(status.code, 0);
+    const std::size_t frame = wav.sample_rate / 100;
+    std::vector<std::int16_t> output;
+    std::vector<std::int16_t> in(frame), out(frame);
+    for (std::size_t at = 0; at + frame <= wav.samples.size(); at += frame) {
+        std::copy_n(wav.samples.begin() + static_cast<std::ptrdiff_t>(at), frame, in.begin());
+        lib.process_(lib.clone_(filter, &status), lib.buffer(samples_bytes(in.data(), frame)),
+                     lib.buffer(samples_bytes(out.data(), frame)), &status);
+        EXPECT_EQ(status.code, 0);
+        output.insert(output.end(), out.begin(), out.end());
+    }
+    lib.free_(filter, &status);
+    return output;
+}
+
+double energy(const std::vector<std::int16_t>& samples, std::size_t from) {
+    double sum = 0;
+    for (std::size_t i = from; i < samples.size(); ++i) {
+        sum += double(samples[i]) * samples[i];
+    }
+    return sum;
+}
+
+TEST(EndToEnd, NoiseEnergyIsReducedInBothModes) {
+#ifndef MURMO_TRAINED_CONTAINERS
+    GTEST_SKIP() << "the library embeds placeholder containers";
+#endif
+    Library lib;
+    const WavFile noise = read_wav(std::string(MURMO_SAMPLES_DIR) + "/noise.wav");
+    for (const std::int32_t mode : {1, 2}) {
+        const std::vector<std::int16_t> cleaned = clean(lib, mode, noise);
+        const std::size_t skip = noise.sample_rate / 10;
+        EXPECT_LT(energy(cleaned, skip), 0.5 * energy(noise.samples, skip)) << "mode " << mode;
     }
 }
 
