@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <variant>
 
+#include "murmo-audio-sdk-sys/GlobalInit.h"
 #include "murmo-audio-sdk-sys/NcSessionHandle.h"
 #include "tests/plugin-murmo/FakeEngine.h"
 
@@ -28,6 +29,30 @@ TEST(NcSessionHandle, FloatSessionRefusesInt16FramesWithoutReachingTheEngine) {
     const auto failed = NcSessionHandle::create(SampleRate::Hz96000, FrameDuration::Ms32, SampleRate::Hz96000, model,
                                                 1, false, SampleType::Int16);
     EXPECT_EQ(std::get<SdkError>(failed), SdkError::SessionCreationFailed);
+}
+
+TEST(GlobalInit, WorkingPathReachesTheEngineAsUtf16) {
+    using namespace std::string_view_literals;
+    const struct {
+        std::optional<std::string_view> path;
+        std::u16string expected;
+    } cases[] = {
+        {std::nullopt, u""},
+        {"logs/\xC3\xA9t\xC3\xA9"sv, u"logs/\u00E9t\u00E9"},
+        {"a\xF0\x9F\x98\x80z"sv, u"a\xD83D\xDE00z"},
+        {"cut\0here"sv, u"cut"},
+        {"\xC0\x80"sv, u""},
+        {"\xED\xA0\x80"sv, u""},
+        {"\xF4\x90\x80\x80"sv, u""},
+        {"\xE2\x82"sv, u""},
+    };
+    for (const auto& c : cases) {
+        fake_engine::reset();
+        fake_engine::state().last_working_path = u"unset";
+        EXPECT_EQ(global_init(c.path, nullptr, 5), std::nullopt);
+        EXPECT_EQ(fake_engine::state().last_working_path, c.expected);
+        EXPECT_EQ(global_destroy(), std::nullopt);
+    }
 }
 
 TEST(SdkError, StatusCodesMapToErrors) {

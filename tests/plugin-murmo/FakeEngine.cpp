@@ -29,9 +29,11 @@ using fake_engine::state;
 extern "C" int murmoGlobalInit(const char16_t* workingPath, MurmoLogCallback, MurmoLogLevel level) {
     auto& s = state();
     ++s.init_calls;
-    if (workingPath == nullptr || workingPath[0] != u'\0' || level != 5) {
+    if (workingPath == nullptr || level != 5) {
         s.violations.push_back("unexpected start arguments");
+        return 3;
     }
+    s.last_working_path = workingPath;
     if (s.running) {
         s.violations.push_back("started twice");
         return 2;

@@ -16,6 +16,7 @@ struct State {
     int process_status = 0;
 
     int init_calls = 0;
+    std::u16string last_working_path;
     int destroy_calls = 0;
     bool running = false;
     std::set<std::uint64_t> open_sessions;
