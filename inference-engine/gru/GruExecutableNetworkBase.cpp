@@ -38,8 +38,11 @@ TensorInfo GruExecutableNetworkBase::makeOutputInfo() {
 }
 
 TensorInfo GruExecutableNetworkBase::makeStateInfo() {
-    return TensorInfo{stateBuffer.data(), "State", {1, static_cast<int64_t>(stateBuffer.size())},
-                      TensorElementType::FLOAT32, kLayout};
+    return TensorInfo{stateBuffer.data(),
+                      "State",
+                      {1, static_cast<int64_t>(stateBuffer.size())},
+                      TensorElementType::FLOAT32,
+                      kLayout};
 }
 
 void GruExecutableNetworkBase::reshapeTensor(const TensorInfo& tensor, const std::vector<int64_t>& shape) {
@@ -50,11 +53,13 @@ void GruExecutableNetworkBase::reshapeTensor(const TensorInfo& tensor, const std
     }
     const int64_t product = shape.size() == 2 ? reshapeProduct(shape) : -1;
     if (product < 0) {
-        throw COMMON::ZvoInvalidParameterException("GruExecutableNetworkBase::reshapeTensor: Invalid reshape dimensions.");
+        throw COMMON::ZvoInvalidParameterException(
+            "GruExecutableNetworkBase::reshapeTensor: Invalid reshape dimensions.");
     }
     TensorInfo& target = isInput ? inputInfos[0] : outputInfos[0];
     if (&tensor != &target) {
-        throw COMMON::ZvoInvalidParameterException("GruExecutableNetworkBase::reshapeTensor: Invalid tensor to reshape.");
+        throw COMMON::ZvoInvalidParameterException(
+            "GruExecutableNetworkBase::reshapeTensor: Invalid tensor to reshape.");
     }
     target.shape = shape;
     if (isInput) {

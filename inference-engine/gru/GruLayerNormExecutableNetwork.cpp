@@ -4,9 +4,11 @@
 
 namespace MURMO::INFER::GRU {
 
-GruLayerNormExecutableNetwork::GruLayerNormExecutableNetwork(const std::shared_ptr<GruLayerNormExecutableNetworkRuntime>& runtimeNetworkPtr)
+GruLayerNormExecutableNetwork::GruLayerNormExecutableNetwork(
+    const std::shared_ptr<GruLayerNormExecutableNetworkRuntime>& runtimeNetworkPtr)
     : GruExecutableNetworkBase(runtimeNetworkPtr ? runtimeNetworkPtr->stateSize() : 0), runtime(runtimeNetworkPtr) {
-    MURMO_ASSERT(runtime != nullptr, "GruLayerNormExecutableNetwork::GruLayerNormExecutableNetwork: runtimeNetworkPtr is nullptr");
+    MURMO_ASSERT(runtime != nullptr,
+                 "GruLayerNormExecutableNetwork::GruLayerNormExecutableNetwork: runtimeNetworkPtr is nullptr");
 }
 
 void GruLayerNormExecutableNetwork::infer() {

@@ -11,7 +11,8 @@ namespace MURMO::INFER::GRU {
 class GruLayerNormExecutableNetwork : public GruExecutableNetworkBase {
 public:
     // Fails an assertion when runtimeNetworkPtr is empty.
-    explicit GruLayerNormExecutableNetwork(const std::shared_ptr<GruLayerNormExecutableNetworkRuntime>& runtimeNetworkPtr);
+    explicit GruLayerNormExecutableNetwork(
+        const std::shared_ptr<GruLayerNormExecutableNetworkRuntime>& runtimeNetworkPtr);
 
     // One step on the reshaped input; throws what the runtime throws, after
     // which "Input" must be reshaped again.

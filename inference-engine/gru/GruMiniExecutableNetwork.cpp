@@ -4,9 +4,11 @@
 
 namespace MURMO::INFER::GRU {
 
-GruMiniExecutableNetwork::GruMiniExecutableNetwork(const std::shared_ptr<MINI::GruMiniExecutableNetworkRuntime>& runtimeNetworkPtr)
+GruMiniExecutableNetwork::GruMiniExecutableNetwork(
+    const std::shared_ptr<MINI::GruMiniExecutableNetworkRuntime>& runtimeNetworkPtr)
     : GruMiniNetworkBase("GruMiniExecutableNetwork"), runtime(runtimeNetworkPtr) {
-    MURMO_ASSERT(runtime != nullptr, "GruMiniExecutableNetwork::GruMiniExecutableNetwork: runtimeNetworkPtr is nullptr");
+    MURMO_ASSERT(runtime != nullptr,
+                 "GruMiniExecutableNetwork::GruMiniExecutableNetwork: runtimeNetworkPtr is nullptr");
     bindTensors(runtime->inputSize(), runtime->stateSize(), runtime->outputSize());
 }
 

@@ -4,9 +4,11 @@
 
 namespace MURMO::INFER::GRU {
 
-GruMiniLoraExecutableNetwork::GruMiniLoraExecutableNetwork(const std::shared_ptr<MINI::GruMiniLoraExecutableNetworkRuntime>& runtimeNetworkPtr)
+GruMiniLoraExecutableNetwork::GruMiniLoraExecutableNetwork(
+    const std::shared_ptr<MINI::GruMiniLoraExecutableNetworkRuntime>& runtimeNetworkPtr)
     : GruMiniNetworkBase("GruMiniLoraExecutableNetwork"), runtime(runtimeNetworkPtr) {
-    MURMO_ASSERT(runtime != nullptr, "GruMiniLoraExecutableNetwork::GruMiniLoraExecutableNetwork: runtimeNetworkPtr is nullptr");
+    MURMO_ASSERT(runtime != nullptr,
+                 "GruMiniLoraExecutableNetwork::GruMiniLoraExecutableNetwork: runtimeNetworkPtr is nullptr");
     bindTensors(runtime->inputSize(), runtime->stateSize(), runtime->outputSize());
 }
 

@@ -12,7 +12,8 @@ namespace MURMO::INFER::GRU {
 class GruMiniLoraExecutableNetwork : public GruMiniNetworkBase {
 public:
     // Fails an assertion when runtimeNetworkPtr is empty.
-    explicit GruMiniLoraExecutableNetwork(const std::shared_ptr<MINI::GruMiniLoraExecutableNetworkRuntime>& runtimeNetworkPtr);
+    explicit GruMiniLoraExecutableNetwork(
+        const std::shared_ptr<MINI::GruMiniLoraExecutableNetworkRuntime>& runtimeNetworkPtr);
 
 private:
     BLAS::Tensor step(BLAS::Tensor& input) override;

@@ -4,9 +4,11 @@
 
 namespace MURMO::INFER::GRU {
 
-GruModifyExecutableNetwork::GruModifyExecutableNetwork(const std::shared_ptr<GruModifyExecutableNetworkRuntime>& runtimeNetworkPtr)
+GruModifyExecutableNetwork::GruModifyExecutableNetwork(
+    const std::shared_ptr<GruModifyExecutableNetworkRuntime>& runtimeNetworkPtr)
     : GruExecutableNetworkBase(runtimeNetworkPtr ? runtimeNetworkPtr->stateSize() : 0), runtime(runtimeNetworkPtr) {
-    MURMO_ASSERT(runtime != nullptr, "GruModifyExecutableNetwork::GruModifyExecutableNetwork: runtimeNetworkPtr is nullptr");
+    MURMO_ASSERT(runtime != nullptr,
+                 "GruModifyExecutableNetwork::GruModifyExecutableNetwork: runtimeNetworkPtr is nullptr");
 }
 
 void GruModifyExecutableNetwork::infer() {

@@ -14,7 +14,8 @@ namespace MURMO::INFER::GRU {
 class GruModifyVadExecutableNetwork : public GruExecutableNetworkBase {
 public:
     // Fails an assertion when runtimeNetworkPtr is empty.
-    explicit GruModifyVadExecutableNetwork(const std::shared_ptr<GruModifyVadExecutableNetworkRuntime>& runtimeNetworkPtr);
+    explicit GruModifyVadExecutableNetwork(
+        const std::shared_ptr<GruModifyVadExecutableNetworkRuntime>& runtimeNetworkPtr);
 
     // Always throws ZvoInvalidParameterException: the shapes are fixed.
     void reshapeTensor(const TensorInfo& tensor, const std::vector<int64_t>& shape) override;

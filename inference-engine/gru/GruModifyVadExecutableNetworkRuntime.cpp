@@ -38,8 +38,9 @@ void GruModifyVadExecutableNetworkRuntime::run(std::vector<float>& input, std::v
                                                std::vector<float>&) const {
     // v = h followed by x, kept in the input buffer.
     input.insert(input.begin(), state.begin(), state.end());
-    MURMO_ASSERT(weights.weightGru->rows() == state.size() + kInputLength && input.size() == state.size() + kInputLength,
-                 "GruModifyVadExecutableNetworkRuntime::run: incorrect input dimensions.");
+    MURMO_ASSERT(
+        weights.weightGru->rows() == state.size() + kInputLength && input.size() == state.size() + kInputLength,
+        "GruModifyVadExecutableNetworkRuntime::run: incorrect input dimensions.");
     std::vector<float> gate;
     updateGate->forward(input, gate);
     std::vector<float> update;

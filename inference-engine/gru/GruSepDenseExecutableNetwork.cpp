@@ -4,9 +4,11 @@
 
 namespace MURMO::INFER::GRU {
 
-GruSepDenseExecutableNetwork::GruSepDenseExecutableNetwork(const std::shared_ptr<GruSepDenseExecutableNetworkRuntime>& runtimeNetworkPtr)
+GruSepDenseExecutableNetwork::GruSepDenseExecutableNetwork(
+    const std::shared_ptr<GruSepDenseExecutableNetworkRuntime>& runtimeNetworkPtr)
     : GruExecutableNetworkBase(runtimeNetworkPtr ? runtimeNetworkPtr->stateSize() : 0), runtime(runtimeNetworkPtr) {
-    MURMO_ASSERT(runtime != nullptr, "GruSepDenseExecutableNetwork::GruSepDenseExecutableNetwork: runtimeNetworkPtr is nullptr");
+    MURMO_ASSERT(runtime != nullptr,
+                 "GruSepDenseExecutableNetwork::GruSepDenseExecutableNetwork: runtimeNetworkPtr is nullptr");
 }
 
 void GruSepDenseExecutableNetwork::infer() {

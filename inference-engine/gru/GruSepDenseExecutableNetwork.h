@@ -11,7 +11,8 @@ namespace MURMO::INFER::GRU {
 class GruSepDenseExecutableNetwork : public GruExecutableNetworkBase {
 public:
     // Fails an assertion when runtimeNetworkPtr is empty.
-    explicit GruSepDenseExecutableNetwork(const std::shared_ptr<GruSepDenseExecutableNetworkRuntime>& runtimeNetworkPtr);
+    explicit GruSepDenseExecutableNetwork(
+        const std::shared_ptr<GruSepDenseExecutableNetworkRuntime>& runtimeNetworkPtr);
 
     // One step on the reshaped input; throws what the runtime throws, after
     // which "Input" must be reshaped again.

@@ -33,7 +33,9 @@ public:
         return result;
     }
 
-    Block block(std::size_t rows, std::size_t cols, float scale = 0.5F) { return {rows, cols, values(rows * cols, scale)}; }
+    Block block(std::size_t rows, std::size_t cols, float scale = 0.5F) {
+        return {rows, cols, values(rows * cols, scale)};
+    }
 
 private:
     std::mt19937 engine;
