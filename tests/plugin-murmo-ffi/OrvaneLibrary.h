@@ -1,7 +1,8 @@
 #pragma once
 
 // A host of the built library: loads it with dlopen and reaches it only
-// through its exported symbols.
+// through its exported symbols. The library stays mapped after dlclose, as
+// the engine's process-wide tables live until the process ends.
 #include <dlfcn.h>
 
 #include <bit>
@@ -31,7 +32,7 @@ struct CallStatus {
 
 class Library {
 public:
-    Library() : handle_(dlopen(ORVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL)) {
+    Library() : handle_(dlopen(ORVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
         if (handle_ == nullptr) {
             throw std::runtime_error(dlerror());
         }
