@@ -34,7 +34,8 @@ WavFile read_wav(const std::string& path) {
         throw std::runtime_error("cannot open " + path);
     }
     const std::vector<char> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 ||
+        std::memcmp(bytes.data() + 8, "WAVE", 4) != 0) {
         throw std::runtime_error(path + ": not a RIFF WAVE file");
     }
     WavFile wav;

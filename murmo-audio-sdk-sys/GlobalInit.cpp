@@ -13,7 +13,11 @@ std::optional<std::u16string> utf8_to_utf16(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t count = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        const std::size_t count = lead < 0x80             ? 1
+                                  : (lead >> 5) == 0x6  ? 2
+                                  : (lead >> 4) == 0xE  ? 3
+                                  : (lead >> 3) == 0x1E ? 4
+                                                        : 0;
         if (count == 0 || i + count > text.size()) {
             return std::nullopt;
         }
