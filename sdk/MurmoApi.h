@@ -68,6 +68,10 @@ int murmoProcessNcInt16(uint64_t handle, const int16_t* input, size_t inputCount
 
 #ifdef __cplusplus
 }
+
+namespace Murmo::AudioSdk {
+using LogLevel = MurmoLogLevel;
+}  // namespace Murmo::AudioSdk
 #endif
 
 #endif /* MURMO_SDK_MURMO_API_H */

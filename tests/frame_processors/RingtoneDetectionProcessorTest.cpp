@@ -39,10 +39,10 @@ TEST(RingtoneDetection, ReportsZeroUntilTheFirstHopThenTheLastProbability) {
 TEST(RingtoneDetection, ResamplesFloatStreamsToTheWorkingRate) {
     const auto bytes = MURMO::TEST::Ringtone::container("ringtone_low");
     std::vector<float> seen;
-    RingtoneDetection::Processor<float> detector(StreamDescriptor{20, 16000}, L"", bytes.data(), bytes.size(),
+    RingtoneDetection::Processor<float> detector(StreamDescriptor{10, 16000}, L"", bytes.data(), bytes.size(),
                                                  recorder(seen));
     for (int i = 0; i < 3; ++i) {
-        detector.process(std::vector<float>(320, 0.1f));
+        detector.process(std::vector<float>(160, 0.1f));
     }
     EXPECT_EQ(seen.front(), 0.0f);
     EXPECT_EQ(seen.back(), 0.1f);

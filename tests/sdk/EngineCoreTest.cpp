@@ -2,6 +2,7 @@
 #include "common/TextConversion.h"
 #include "common/ZvoException.h"
 #include "sdk/GlobalInit.h"
+#include "sdk/ModuleHooks.h"
 #include "sdk/Sdk.h"
 #include "sdk/ZvoAdapter.h"
 
@@ -212,4 +213,16 @@ TEST_F(EngineStart, ModuleLogsGoToTheGivenCallback) {
     Murmo::getApiLogger()->log(3, "below the level");
     EXPECT_THAT(messages, ElementsAre("hello 1"));
     Murmo::getApiLogger()->setCallback({});
+}
+
+TEST_F(EngineStart, ModuleHooksRunInOrderAtStartAndStop) {
+    static std::vector<std::string> calls;
+    calls.clear();
+    MURMO::getModuleHooks().addStartHook([](SDK&) { calls.push_back("start 1"); });
+    MURMO::getModuleHooks().addStartHook([](SDK&) { calls.push_back("start 2"); });
+    MURMO::getModuleHooks().addStopHook([](SDK& sdk) { calls.push_back("stop with " + std::to_string(sdk.streamCount())); });
+    start(root);
+    auto stream = adapter->getSdk()->createStream<short>(kStream);
+    Murmo::AudioSdk::globalDestroyImpl(adapter);
+    EXPECT_THAT(calls, ElementsAre("start 1", "start 2", "stop with 1"));
 }
