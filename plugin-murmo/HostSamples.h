@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace plugins_murmo {
+
+// A host's int16 sample buffer, valid for one call. The address may have any
+// alignment, so samples are only ever copied in and out with memcpy; the
+// byte size len * 2 has been checked not to overflow.
+struct HostSamples {
+    void* ptr;
+    std::size_t len;
+
+    void read(std::int16_t* destination) const { std::memcpy(destination, ptr, len * sizeof(std::int16_t)); }
+    void write(const std::int16_t* source) const { std::memcpy(ptr, source, len * sizeof(std::int16_t)); }
+    void fill_zeros() const { std::memset(ptr, 0, len * sizeof(std::int16_t)); }
+};
+
+}  // namespace plugins_murmo

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "murmo-audio-sdk-sys/NcSessionHandle.h"
+#include "plugin-murmo/EmbeddedModels.h"
+#include "plugin-murmo/FilterError.h"
+#include "plugin-murmo/GlobalSdk.h"
+#include "plugin-murmo/HostSamples.h"
+#include "plugin-murmo/Settings.h"
+
+namespace plugins_murmo {
+
+// The state of one filter: an engine reference, one engine session, and the
+// accumulators that cut host buffers into engine frames. Not thread-safe;
+// the exported object serialises its calls.
+class NoiseFilter {
+public:
+    // Checks the settings (rate, then duration), takes an engine reference and
+    // opens a session on the mode's container. Every failure gives back what
+    // was taken. Throws only what acquire_global_sdk throws.
+    static std::variant<NoiseFilter, FilterError> create(const MurmoTarnFilterSettings& settings);
+
+    NoiseFilter(NoiseFilter&&) noexcept = default;
+    NoiseFilter& operator=(NoiseFilter&&) = delete;
+    NoiseFilter(const NoiseFilter&) = delete;
+    NoiseFilter& operator=(const NoiseFilter&) = delete;
+    ~NoiseFilter();
+
+    // Cleans host samples: input and output must have the same length, any
+    // length. Output receives the oldest queued cleaned samples, or zeros
+    // while fewer than its length are queued.
+    std::optional<FilterError> process(const HostSamples& input, const HostSamples& output);
+
+    void set_noise_suppression_level(float level);
+
+    // Closes the session and drops queued samples; the next process opens a
+    // new session.
+    void close_session();
+
+    std::uint64_t frame_samples() const { return frame_samples_; }
+    float noise_suppression_level() const { return settings_.noise_suppression_level; }
+
+private:
+    NoiseFilter(GlobalSdkGuard sdk_guard, murmo_audio_sdk_sys::NcSessionHandle session,
+                const MurmoTarnFilterSettings& settings, ModelBytes model_bytes, std::uint64_t frame_samples,
+                murmo_audio_sdk_sys::FrameDuration duration_index, murmo_audio_sdk_sys::SampleRate rate_index);
+
+    static std::variant<murmo_audio_sdk_sys::NcSessionHandle, FilterError> create_session(
+        ModelBytes model_bytes, murmo_audio_sdk_sys::FrameDuration duration_index,
+        murmo_audio_sdk_sys::SampleRate rate_index);
+
+    std::optional<FilterError> run_frames(std::size_t leftover);
+
+    // Declared first so that it is given back last, after the session.
+    GlobalSdkGuard sdk_guard_;
+    std::optional<murmo_audio_sdk_sys::NcSessionHandle> session_;
+    MurmoTarnFilterSettings settings_;
+    std::vector<std::int16_t> input_accumulator_;
+    std::vector<std::int16_t> output_accumulator_;
+    std::vector<std::int16_t> frame_scratch_;
+    ModelBytes model_bytes_;
+    std::uint64_t frame_samples_;
+    TarnMode mode_;
+    murmo_audio_sdk_sys::FrameDuration duration_index_;
+    murmo_audio_sdk_sys::SampleRate rate_index_;
+};
+
+}  // namespace plugins_murmo
