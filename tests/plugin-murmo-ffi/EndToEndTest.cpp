@@ -101,9 +101,6 @@ double energy(const std::vector<std::int16_t>& samples, std::size_t from) {
 }
 
 TEST(EndToEnd, NoiseEnergyIsReducedInBothModes) {
-#ifndef MURMO_TRAINED_CONTAINERS
-    GTEST_SKIP() << "the library embeds placeholder containers";
-#endif
     Library lib;
     const WavFile noise = read_wav(std::string(MURMO_SAMPLES_DIR) + "/noise.wav");
     for (const std::int32_t mode : {1, 2}) {
