@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+
+#include "common/Assert.h"
+#include "common/ZvoException.h"
+#include "inference-engine/gru/GruSepDenseExecutableNetwork.h"
+#include "tests/inference-engine/gru/NetworkProtocol.h"
+#include "tests/inference-engine/gru/SepDenseModels.h"
+#include "tests/support/ExpectThrow.h"
+
+namespace MURMO::TEST::GRU {
+namespace {
+
+using INFER::GRU::GruSepDenseExecutableNetwork;
+using INFER::GRU::GruSepDenseExecutableNetworkRuntime;
+
+TEST(GruSepDenseNetwork, StepsMatchTheReference) {
+    Random random(25);
+    for (const std::size_t blocks : {1, 3}) {
+        const auto model = SepDenseModel::random(random, 5, 4, 3, blocks);
+        const auto weight = parseWeight(model.file());
+        GruSepDenseExecutableNetwork network(std::make_shared<GruSepDenseExecutableNetworkRuntime>(*weight));
+        Vec h(model.S, 0.0);
+        for (int step = 0; step < 8; ++step) {
+            const auto x = random.values(model.I, 1.0F);
+            const auto y = runFrame(network, x);
+            const Vec expected = model.step(h, toDouble(x));
+            ASSERT_EQ(y.size(), expected.size());
+            expectNear(y.data(), expected, 2e-5, "output of step " + std::to_string(step));
+            expectNear(stateOf(network), h, 2e-5, "state of step " + std::to_string(step));
+        }
+    }
+}
+
+TEST(GruSepDenseNetwork, EveryKeyIsRequiredAndTheFirstMissingOneIsNamed) {
+    Random random(26);
+    const auto model = SepDenseModel::random(random, 4, 3, 2, 2);
+    const struct {
+        std::map<std::string, std::string> renamed;
+        std::string key;
+    } cases[] = {
+        {{{"Blast", "Bias"}}, "Blast"},
+        {{{"BiasGRUs1", "BaesGRU1"}}, "BiasGRUs1"},
+        {{{"WeightNonLinears2", "X"}, {"GainLinearNorm", "Y"}}, "WeightNonLinears2"},
+    };
+    for (const auto& c : cases) {
+        const auto weight = parseWeight(model.file(c.renamed));
+        expectThrowExactly<std::logic_error>([&] { GruSepDenseExecutableNetworkRuntime runtime(*weight); },
+                                             "ERROR DATA With Key: " + c.key + "doesn't exists");
+    }
+}
+
+TEST(GruSepDenseNetwork, ModelsThatCannotRunAreRefusedAtLoadNamingTheKey) {
+    Random random(27);
+    const auto base = SepDenseModel::random(random, 4, 3, 2, 2);
+    const struct {
+        std::function<void(SepDenseModel&)> change;
+        std::string key;
+    } cases[] = {
+        {[](SepDenseModel& m) { m.gainNonLinearNorm.pop_back(); }, "GainNonLinearNorm"},
+        {[](SepDenseModel& m) { m.biasLinearNorm[1].push_back(0.0F); }, "BiasLinearNorm[1]"},
+        // A state length (rows of the last layer) the gate does not produce.
+        {[&](SepDenseModel& m) { m.last = random.block(5, 2); }, "WeightGRUs2"},
+        {[&](SepDenseModel& m) { m.gate.second = random.block(3, 5), m.gate.secondBias = random.values(5); },
+         "WeightGRUs2"},
+        {[&](SepDenseModel& m) { m.linear[1] = Pair::random(random, 5, 2, 4); }, "WeightLinears1[1]"},
+        {[&](SepDenseModel& m) { m.nonLinear[0].second = random.block(2, 4); }, "WeightNonLinears2[0]"},
+    };
+    for (const auto& c : cases) {
+        auto model = base;
+        c.change(model);
+        const auto weight = parseWeight(model.file());
+        expectThrowExactly<COMMON::ZvoModelLoadingException>(
+            [&] { GruSepDenseExecutableNetworkRuntime runtime(*weight); },
+            "GruSepDenseExecutableNetworkRuntime::GruSepDenseExecutableNetworkRuntime: inconsistent shape of " + c.key);
+    }
+}
+
+TEST(GruSepDenseNetwork, EmptyRuntimeIsAsserted) {
+    try {
+        GruSepDenseExecutableNetwork network(nullptr);
+        ADD_FAILURE() << "no assertion";
+    } catch (const COMMON::ZvoAssertException& error) {
+        EXPECT_EQ(error.message,
+                  "GruSepDenseExecutableNetwork::GruSepDenseExecutableNetwork: runtimeNetworkPtr is nullptr");
+    }
+}
+
+}  // namespace
+}  // namespace MURMO::TEST::GRU
