@@ -23,6 +23,7 @@ TARGETS=(
   "cask_config_reader json_keys.dict"
   "weight weight.dict"
   "onnx_network -"
+  "native_network weight.dict"
 )
 
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
