@@ -55,7 +55,7 @@ for entry in "${TARGETS[@]}"; do
   log="$BUILD/logs/$name.log"
   echo "=== fuzz $name (${SECONDS_PER_TARGET} s) ==="
   if "$BUILD/fuzz/fuzz_$name" "${options[@]}" "$corpus" "$BUILD/fuzz/seeds/$name" >"$log" 2>&1; then
-    grep -E '^#[0-9]+ +DONE|^stat::number_of_executed_units' "$log" || true
+    grep -E '^#[0-9]+[[:space:]]+DONE' "$log" || true
   else
     tail -n 60 "$log"
     failed+=("$name")
