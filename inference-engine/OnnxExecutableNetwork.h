@@ -29,8 +29,9 @@ public:
 
     // Asserts on an empty runtime. Throws ZvoModelLoadingException when an
     // input or output is not a tensor or the fixed-shape inputs and outputs
-    // together need more than maxFixedTensorBytes, std::out_of_range when its element type
-    // has no engine counterpart, Ort::Exception when the runtime fails.
+    // together need more than maxFixedTensorBytes (checked before allocating),
+    // std::out_of_range when an element type has no engine counterpart,
+    // Ort::Exception when the runtime fails.
     explicit OnnxExecutableNetwork(std::shared_ptr<OnnxExecutableNetworkRuntime> runtime);
 
     const std::vector<TensorInfo>& inputs() override;
