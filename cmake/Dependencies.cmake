@@ -5,7 +5,7 @@ find_package(Threads REQUIRED)
 find_package(nlohmann_json 3.11 REQUIRED)
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 
-if(MURMO_BUILD_TESTS)
+if(MURMO_BUILD_TESTS OR MURMO_BUILD_FUZZERS)
   find_package(GTest REQUIRED)
 endif()
 if(MURMO_BUILD_BENCHMARKS)

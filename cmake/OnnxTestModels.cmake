@@ -9,7 +9,7 @@ set(MURMO_MODEL_PYTHON /usr/bin/python3 CACHE FILEPATH
 
 function(murmo_generate_onnx_test_models target folder)
   set(script ${PROJECT_SOURCE_DIR}/tests/inference-engine/make_onnx_test_models.py)
-  set(names add state dynamic bool_input sequence_input sequence_output)
+  set(names add state dynamic bool_input sequence_input sequence_output huge_input over_budget)
 
   set(onnx_files)
   set(ort_files)

@@ -1,6 +1,7 @@
 #include "inference-engine/OnnxExecutableNetwork.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "common/Assert.h"
@@ -21,16 +22,55 @@ void* dataOf(Ort::Value& value) {
     return value.GetTensorMutableData<void>();
 }
 
+std::size_t elementBytes(TensorElementType elementType) {
+    switch (elementType) {
+        case TensorElementType::INT8:
+        case TensorElementType::UINT8:
+            return 1;
+        case TensorElementType::FLOAT16:
+        case TensorElementType::INT16:
+        case TensorElementType::UINT16:
+            return 2;
+        case TensorElementType::FLOAT32:
+        case TensorElementType::INT32:
+        case TensorElementType::UINT32:
+            return 4;
+        case TensorElementType::FLOAT64:
+        case TensorElementType::INT64:
+        case TensorElementType::UINT64:
+            return 8;
+    }
+    return 8;
+}
+
+// Takes the bytes of a fixed-shape tensor (every dimension at least 1) from
+// budget; false, leaving budget unchanged, when they exceed it.
+bool takeFromBudget(const std::vector<int64_t>& shape, TensorElementType elementType, std::size_t& budget) {
+    std::size_t bytes = elementBytes(elementType);
+    for (const int64_t dimension : shape) {
+        if (bytes > budget / static_cast<std::size_t>(dimension)) {
+            return false;
+        }
+        bytes *= static_cast<std::size_t>(dimension);
+    }
+    if (bytes > budget) {
+        return false;
+    }
+    budget -= bytes;
+    return true;
+}
+
 }  // namespace
 
 OnnxExecutableNetwork::OnnxExecutableNetwork(std::shared_ptr<OnnxExecutableNetworkRuntime> runtime)
     : runtime(std::move(runtime)) {
     MURMO_ASSERT(this->runtime != nullptr, "OnnxExecutableNetwork::OnnxExecutableNetwork: Invalid ONNX runtime pointer");
-    inputTensors = makeTensors(Side::Input);
-    outputTensors = makeTensors(Side::Output);
+    std::size_t budget = maxFixedTensorBytes;
+    inputTensors = makeTensors(Side::Input, budget);
+    outputTensors = makeTensors(Side::Output, budget);
 }
 
-OnnxExecutableNetwork::Tensors OnnxExecutableNetwork::makeTensors(Side side) const {
+OnnxExecutableNetwork::Tensors OnnxExecutableNetwork::makeTensors(Side side, std::size_t& budget) const {
     const std::size_t count = runtime->tensorCount(side);
     Tensors tensors;
     tensors.names.reserve(count);  // the name pointers point into these strings
@@ -44,6 +84,11 @@ OnnxExecutableNetwork::Tensors OnnxExecutableNetwork::makeTensors(Side side) con
         Ort::Value value{nullptr};
         void* data = nullptr;
         if (!hasDynamicDimension(description.shape)) {
+            if (!takeFromBudget(description.shape, description.elementType, budget)) {
+                throw COMMON::ZvoModelLoadingException("OnnxExecutableNetwork::makeTensors: tensor \"" +
+                                                       description.name + "\" takes the fixed-shape buffers above " +
+                                                       std::to_string(maxFixedTensorBytes) + " bytes");
+            }
             value = runtime->createTensor(description.shape, description.elementType);
             data = dataOf(value);
         }

@@ -2,6 +2,7 @@
 
 #include <onnxruntime_cxx_api.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -23,9 +24,14 @@ namespace MURMO::INFER {
 // records again after each infer().
 class OnnxExecutableNetwork : public IExecutableNetwork {
 public:
+    // Largest total size of the buffers made at construction, in bytes.
+    static constexpr std::size_t maxFixedTensorBytes = std::size_t{64} << 20;
+
     // Asserts on an empty runtime. Throws ZvoModelLoadingException when an
-    // input or output is not a tensor, std::out_of_range when its element type
-    // has no engine counterpart, Ort::Exception when the runtime fails.
+    // input or output is not a tensor or the fixed-shape inputs and outputs
+    // together need more than maxFixedTensorBytes (checked before allocating),
+    // std::out_of_range when an element type has no engine counterpart,
+    // Ort::Exception when the runtime fails.
     explicit OnnxExecutableNetwork(std::shared_ptr<OnnxExecutableNetworkRuntime> runtime);
 
     const std::vector<TensorInfo>& inputs() override;
@@ -53,7 +59,8 @@ private:
         std::vector<Ort::Value> values;  // an empty value while a record has no buffer
     };
 
-    Tensors makeTensors(OnnxExecutableNetworkRuntime::Side side) const;
+    // Takes the bytes of every buffer it makes from budget.
+    Tensors makeTensors(OnnxExecutableNetworkRuntime::Side side, std::size_t& budget) const;
     bool reshapeOn(Tensors& tensors, const TensorInfo& tensor, const std::vector<int64_t>& shape);
 
     // Declared first so that it goes last, after every value it made.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test twice: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Any failure or sanitizer
-# report fails the run.
+# AddressSanitizer and UndefinedBehaviorSanitizer; then runs every fuzz target
+# briefly. Any failure or sanitizer report fails the run.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -24,3 +24,4 @@ run_variant() { # name, extra cmake arguments...
 
 run_variant test
 run_variant sanitize -DMURMO_SANITIZE=ON -DMURMO_BUILD_BENCHMARKS=OFF
+bash scripts/fuzz-smoke.sh

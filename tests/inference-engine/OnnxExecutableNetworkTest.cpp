@@ -272,6 +272,23 @@ TEST(OnnxExecutableNetworkTest, TensorsOutsideTheSupportedKindsAreRefusedAtConst
     }
 }
 
+TEST(OnnxExecutableNetworkTest, FixedShapeBuffersBeyondTheLimitAreRefusedBeforeAllocating) {
+    const struct {
+        std::string fileName;
+        std::string message;
+    } oversized[] = {
+        {"huge_input.ort", "OnnxExecutableNetwork::makeTensors: tensor \"x\" takes the fixed-shape buffers above "
+                           "67108864 bytes"},
+        // 36 MB each: the second input passes the limit.
+        {"over_budget.ort", "OnnxExecutableNetwork::makeTensors: tensor \"b\" takes the fixed-shape buffers above "
+                            "67108864 bytes"},
+    };
+    for (const auto& model : oversized) {
+        const auto runtime = makeRuntime(model.fileName);
+        expectThrowWithMessage<ZvoModelLoadingException>([&] { OnnxExecutableNetwork{runtime}; }, model.message);
+    }
+}
+
 // One stream's run: `steps` frames through the state model, state carried
 // from outputs to inputs; returns every output frame.
 std::vector<float> runStream(OnnxExecutableNetwork& network, int stream, int steps) {

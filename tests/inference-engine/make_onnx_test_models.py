@@ -10,6 +10,9 @@ Models (float tensors unless stated):
   bool_input.onnx     not(flags[4]) -> inverted[4], boolean tensors
   sequence_input.onnx length of a sequence of float tensors -> count (int64)
   sequence_output.onnx x[4] -> a sequence holding x
+  huge_input.onnx     x[100000,100000] -> x, a fixed shape of 40 GB
+  over_budget.onnx    a[3000,3000] + b[3000,3000] -> sum[3000,3000], each
+                      tensor within the engine's buffer limit, together not
 """
 
 import os
@@ -93,6 +96,22 @@ def sequence_output_model():
         [helper.make_tensor_sequence_value_info("wrapped", TensorProto.FLOAT, [4])])
 
 
+def huge_input_model():
+    return helper.make_graph(
+        [helper.make_node("Identity", ["x"], ["y"])],
+        "huge_input",
+        [float_tensor("x", [100000, 100000])],
+        [float_tensor("y", [100000, 100000])])
+
+
+def over_budget_model():
+    return helper.make_graph(
+        [helper.make_node("Add", ["a", "b"], ["sum"])],
+        "over_budget",
+        [float_tensor("a", [3000, 3000]), float_tensor("b", [3000, 3000])],
+        [float_tensor("sum", [3000, 3000])])
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_onnx_test_models.py <output folder>")
@@ -104,6 +123,8 @@ def main():
     save(bool_input_model(), folder, "bool_input")
     save(sequence_input_model(), folder, "sequence_input")
     save(sequence_output_model(), folder, "sequence_output")
+    save(huge_input_model(), folder, "huge_input")
+    save(over_budget_model(), folder, "over_budget")
 
 
 if __name__ == "__main__":
