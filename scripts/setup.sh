@@ -5,7 +5,7 @@ set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
 bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMURMO_BUILD_TESTS=OFF
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DMURMO_BUILD_TESTS=OFF -DMURMO_BUILD_BENCHMARKS=OFF
 cmake --build build/release -j "$(nproc)"
 echo "Built: $(ls build/release/plugin-murmo-ffi/liborvane.so)"
 for mode in nc vi; do

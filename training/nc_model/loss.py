@@ -18,9 +18,9 @@ def _stft(x, n):
     return torch.stft(x, n, hop_length=n // 4, window=window, return_complex=True)
 
 
-def _compressed(spec):
-    magnitude = spec.abs().clamp_min(1e-8)
-    return magnitude ** COMPRESS, spec * (magnitude ** (COMPRESS - 1))
+def _compressed(spectrum):
+    magnitude = spectrum.abs().clamp_min(1e-8)
+    return magnitude ** COMPRESS, spectrum * (magnitude ** (COMPRESS - 1))
 
 
 def spectral_loss(output, target, bandwidth_hz, rate):

@@ -36,11 +36,11 @@ class PipelineTest(unittest.TestCase):
 
     def test_deep_filter_takes_the_oldest_frame_first(self):
         rng = np.random.default_rng(1)
-        spec = rng.normal(size=(1, 7, 3)) + 1j * rng.normal(size=(1, 7, 3))
+        spectrum = rng.normal(size=(1, 7, 3)) + 1j * rng.normal(size=(1, 7, 3))
         coef = rng.normal(size=(1, 7, 4, 3)) + 1j * rng.normal(size=(1, 7, 4, 3))
-        got = pipeline.deep_filter(torch.from_numpy(spec), torch.from_numpy(coef)).numpy()
+        got = pipeline.deep_filter(torch.from_numpy(spectrum), torch.from_numpy(coef)).numpy()
         for t in range(7):
-            want = sum(coef[0, t, k] * (spec[0, t - 3 + k] if t - 3 + k >= 0 else 0) for k in range(4))
+            want = sum(coef[0, t, k] * (spectrum[0, t - 3 + k] if t - 3 + k >= 0 else 0) for k in range(4))
             np.testing.assert_allclose(got[0, t], want, atol=1e-12)
 
     def test_level_scales_follow_the_energy_history(self):
