@@ -44,11 +44,11 @@ def si_sdr(output, target, eps=1e-8):
     return 10 * torch.log10(((projection ** 2).sum(-1) + eps) / ((noise ** 2).sum(-1) + eps))
 
 
-def loss(output, target, noisy, bandwidth_hz, rate):
+def loss(output, target, noisy, bandwidth_hz, rate, sisdr_weight=SISDR_WEIGHT):
     """Scalar loss; items whose target is silent (noise only) skip the SI-SDR term."""
     reference = torch.where((target ** 2).mean(-1) > 1e-6, (target ** 2).mean(-1), (noisy ** 2).mean(-1))
     norm = reference.clamp_min(1e-6).sqrt().unsqueeze(-1)
     spectral = spectral_loss(output / norm, target / norm, bandwidth_hz, rate)
     has_speech = (target ** 2).mean(-1) > 1e-6
     sdr = si_sdr(output, target)[has_speech].mean() if has_speech.any() else output.new_zeros(())
-    return spectral - SISDR_WEIGHT * sdr, spectral.detach(), sdr.detach()
+    return spectral - sisdr_weight * sdr, spectral.detach(), sdr.detach()

@@ -5,7 +5,8 @@
 Each of --procs processes runs one thread on its own share of the batch;
 gradients are averaged across them. The learning rate follows a cosine over
 the time budget. A checkpoint (model, optimiser, elapsed time) is written
-every few minutes to --dir and training resumes from it when started again.
+every few minutes to --dir and training resumes from it when started again;
+--init starts a new run (fresh optimiser and schedule) from trained weights.
 """
 import argparse
 import math
@@ -68,6 +69,8 @@ def _worker(rank, args):
         net.load_state_dict(state["model"])
         optimiser.load_state_dict(state["optimiser"])
         step, elapsed = state["step"], state["elapsed"]
+    elif args.init:
+        net.load_state_dict(torch.load(args.init))
     pool = MixturePool(args.mixtures)
     rng = np.random.default_rng([step, rank])
     params = [p for p in net.parameters()]
@@ -87,7 +90,7 @@ def _worker(rank, args):
         output = pipeline.run(net, noisy, window=window)
         usable = noisy.shape[-1] - pipeline.HOP  # the last hop lacks its second frame
         value, spectral, sdr = losses.loss(output[:, :usable], target[:, :usable], noisy[:, :usable],
-                                           bandwidth, pipeline.RATE)
+                                           bandwidth, pipeline.RATE, args.sisdr_weight)
         optimiser.zero_grad()
         value.backward()
         flat = torch.cat([p.grad.flatten() for p in params])
@@ -135,6 +138,9 @@ def main():
     parser.add_argument("--port", type=int, default=29512)
     parser.add_argument("--dir", default=str(CHECKPOINT_DIR))
     parser.add_argument("--mixtures", default=str(DEFAULT_DIR))
+    parser.add_argument("--init", help="weights to start from when --dir holds no checkpoint (fine-tuning)")
+    parser.add_argument("--sisdr-weight", type=float, default=losses.SISDR_WEIGHT,
+                        help="weight of the SI-SDR term per dB (%(default)s)")
     args = parser.parse_args()
     pathlib.Path(args.dir).mkdir(parents=True, exist_ok=True)
     mp.spawn(_worker, args=(args,), nprocs=args.procs)
