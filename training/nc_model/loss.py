@@ -11,6 +11,7 @@ import torch
 RESOLUTIONS = (256, 512, 1024)
 COMPRESS = 0.3
 SISDR_WEIGHT = 0.05
+LEVEL_WEIGHT = 0.5
 
 
 def _stft(x, n):
@@ -44,11 +45,23 @@ def si_sdr(output, target, eps=1e-8):
     return 10 * torch.log10(((projection ** 2).sum(-1) + eps) / ((noise ** 2).sum(-1) + eps))
 
 
-def loss(output, target, noisy, bandwidth_hz, rate, sisdr_weight=SISDR_WEIGHT):
-    """Scalar loss; items whose target is silent (noise only) skip the SI-SDR term."""
+def level_error(output, target, eps=1e-3):
+    """Per-item squared level difference in units of 10 dB."""
+    ratio = ((output ** 2).sum(-1) + eps) / ((target ** 2).sum(-1) + eps)
+    return torch.log10(ratio) ** 2
+
+
+def loss(output, target, noisy, bandwidth_hz, rate, sisdr_weight=SISDR_WEIGHT, level_weight=LEVEL_WEIGHT):
+    """Scalar loss; items whose target is silent (noise only) skip the SI-SDR and level terms.
+
+    The spectral terms alone reward turning everything down wherever the
+    output resembles the target poorly, and SI-SDR ignores level; the level
+    term keeps speech at the target's loudness.
+    """
     reference = torch.where((target ** 2).mean(-1) > 1e-6, (target ** 2).mean(-1), (noisy ** 2).mean(-1))
     norm = reference.clamp_min(1e-6).sqrt().unsqueeze(-1)
     spectral = spectral_loss(output / norm, target / norm, bandwidth_hz, rate)
     has_speech = (target ** 2).mean(-1) > 1e-6
     sdr = si_sdr(output, target)[has_speech].mean() if has_speech.any() else output.new_zeros(())
-    return spectral - sisdr_weight * sdr, spectral.detach(), sdr.detach()
+    level = level_error(output, target)[has_speech].mean() if has_speech.any() else output.new_zeros(())
+    return spectral - sisdr_weight * sdr + level_weight * level, spectral.detach(), sdr.detach(), level.detach()

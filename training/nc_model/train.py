@@ -89,8 +89,8 @@ def _worker(rank, args):
         noisy, target, bandwidth = batch(pool, rng, args.batch, args.hops, args.p_noise_only, args.p_clean)
         output = pipeline.run(net, noisy, window=window)
         usable = noisy.shape[-1] - pipeline.HOP  # the last hop lacks its second frame
-        value, spectral, sdr = losses.loss(output[:, :usable], target[:, :usable], noisy[:, :usable],
-                                           bandwidth, pipeline.RATE, args.sisdr_weight)
+        value, spectral, sdr, level = losses.loss(output[:, :usable], target[:, :usable], noisy[:, :usable],
+                                                  bandwidth, pipeline.RATE, args.sisdr_weight, args.level_weight)
         optimiser.zero_grad()
         value.backward()
         flat = torch.cat([p.grad.flatten() for p in params])
@@ -103,10 +103,11 @@ def _worker(rank, args):
         torch.nn.utils.clip_grad_norm_(params, 1.0)
         optimiser.step()
         step += 1
-        log.append((spectral.item(), sdr.item()))
+        log.append((spectral.item(), sdr.item(), 10 * level.sqrt().item()))
         if rank == 0 and step % 20 == 0:
-            s, d = np.mean(log, 0)
-            print(f"step {step} {elapsed / 60:.1f} min lr {lr:.2e} spectral {s:.4f} si-sdr {d:.2f}", flush=True)
+            s, d, g = np.mean(log, 0)
+            print(f"step {step} {elapsed / 60:.1f} min lr {lr:.2e} spectral {s:.4f} si-sdr {d:.2f} level-error {g:.1f} dB",
+                  flush=True)
             log = []
         if rank == 0 and time.time() - last_save > args.save_minutes * 60:
             _save(net, optimiser, step, time.time() - started, checkpoint)
@@ -141,6 +142,8 @@ def main():
     parser.add_argument("--init", help="weights to start from when --dir holds no checkpoint (fine-tuning)")
     parser.add_argument("--sisdr-weight", type=float, default=losses.SISDR_WEIGHT,
                         help="weight of the SI-SDR term per dB (%(default)s)")
+    parser.add_argument("--level-weight", type=float, default=losses.LEVEL_WEIGHT,
+                        help="weight of the squared level error in units of 10 dB (%(default)s)")
     args = parser.parse_args()
     pathlib.Path(args.dir).mkdir(parents=True, exist_ok=True)
     mp.spawn(_worker, args=(args,), nprocs=args.procs)
