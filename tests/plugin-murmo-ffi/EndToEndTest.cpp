@@ -122,7 +122,7 @@ TEST(EndToEnd, EmbeddedModelsRemoveNoiseAndKeepSpeech) {
         EXPECT_GE(attenuation, 10.0);
 
         const std::vector<std::int16_t> cleaned = clean(lib, mode, speech);
-        const double delay = find_delay(cleaned, speech.samples, start_delay, start_delay + 480);
+        const double delay = find_delay(cleaned, speech.samples, start_delay, start_delay + 240, 2 * 48000);
         std::vector<double> reference = delayed(speech.samples, delay);
         reference.resize(cleaned.size());
         std::vector<double> output(cleaned.begin(), cleaned.end());

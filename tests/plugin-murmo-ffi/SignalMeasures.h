@@ -20,13 +20,14 @@ inline double energy(const std::vector<std::int16_t>& samples, std::size_t from,
 }
 
 // The lag in [low, high] (1 <= low < high) at which out correlates best with
-// in, refined to a fraction of a sample by a parabola through the peak and its
-// neighbours: the resamplers around a pipeline add a delay of their own.
+// the first span samples of in, refined to a fraction of a sample by a
+// parabola through the peak and its neighbours: the resamplers around a
+// pipeline add a delay of their own.
 inline double find_delay(const std::vector<std::int16_t>& out, const std::vector<std::int16_t>& in, std::size_t low,
-                         std::size_t high) {
+                         std::size_t high, std::size_t span) {
     auto correlation = [&](std::size_t lag) {
         double sum = 0;
-        for (std::size_t n = lag; n < out.size() && n - lag < in.size(); ++n) {
+        for (std::size_t n = lag; n < out.size() && n - lag < std::min(in.size(), span); ++n) {
             sum += double(out[n]) * in[n - lag];
         }
         return sum;
