@@ -4,8 +4,7 @@
 # script writes ONNX models, the converter turns each into the runtime's own
 # format. <target> builds them all.
 
-set(MURMO_MODEL_PYTHON /usr/bin/python3 CACHE FILEPATH
-  "Python interpreter with the onnx package, for generating test models")
+include(${CMAKE_CURRENT_LIST_DIR}/TestModels.cmake)
 
 function(murmo_generate_onnx_test_models target folder)
   set(script ${PROJECT_SOURCE_DIR}/tests/inference-engine/make_onnx_test_models.py)

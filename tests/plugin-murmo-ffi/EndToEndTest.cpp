@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "examples/WavFile.h"
 #include "tests/plugin-murmo-ffi/OrvaneLibrary.h"
+#include "tests/plugin-murmo-ffi/SignalMeasures.h"
 
 namespace orvane_host {
 namespace {
@@ -92,21 +95,44 @@ std::vector<std::int16_t> clean(Library& lib, std::int32_t mode, const WavFile& 
     return output;
 }
 
-double energy(const std::vector<std::int16_t>& samples, std::size_t from) {
-    double sum = 0;
-    for (std::size_t i = from; i < samples.size(); ++i) {
-        sum += double(samples[i]) * samples[i];
-    }
-    return sum;
-}
-
-TEST(EndToEnd, NoiseEnergyIsReducedInBothModes) {
+// Through the library with the embedded containers, at 48 kHz in 10 ms
+// frames: noise alone (3 s) loses at least 10 dB after the start delay, and
+// clean speech comes out with an SI-SDR of at least 20 dB against the input at
+// the filter's delay. Speech is compared within the speech band: the last
+// utterance of clean.wav carries a drift below 20 Hz that holds most of its
+// energy, and the voice-isolation pipeline removes it with the DC bin.
+TEST(EndToEnd, EmbeddedModelsRemoveNoiseAndKeepSpeech) {
     Library lib;
-    const WavFile noise = read_wav(std::string(MURMO_SAMPLES_DIR) + "/noise.wav");
-    for (const std::int32_t mode : {1, 2}) {
-        const std::vector<std::int16_t> cleaned = clean(lib, mode, noise);
-        const std::size_t skip = noise.sample_rate / 10;
-        EXPECT_LT(energy(cleaned, skip), 0.5 * energy(noise.samples, skip)) << "mode " << mode;
+    WavFile noise = read_wav(std::string(MURMO_SAMPLES_DIR) + "/noise.wav");
+    noise.samples.resize(std::min<std::size_t>(noise.samples.size(), 3 * 48000));
+    const WavFile speech = read_wav(std::string(MURMO_SAMPLES_DIR) + "/clean.wav");
+    ASSERT_EQ(noise.sample_rate, 48000u);
+    ASSERT_EQ(speech.sample_rate, 48000u);
+    const std::size_t start_delay = 48000 * start_delay_ms(10) / 1000;
+    const struct {
+        std::int32_t mode;
+        const char* name;
+    } modes[] = {{1, "voice isolation"}, {2, "noise cancellation"}};
+    for (const auto& [mode, name] : modes) {
+        SCOPED_TRACE(name);
+        const std::vector<std::int16_t> quiet = clean(lib, mode, noise);
+        ASSERT_EQ(quiet.size(), noise.samples.size() / 480 * 480);
+        const double attenuation = 10 * std::log10(energy(noise.samples, 0, quiet.size() - start_delay) /
+                                                   energy(quiet, start_delay, quiet.size()));
+        EXPECT_GE(attenuation, 10.0);
+
+        const std::vector<std::int16_t> cleaned = clean(lib, mode, speech);
+        const double delay = find_delay(cleaned, speech.samples, start_delay, start_delay + 240, 2 * 48000);
+        std::vector<double> reference = delayed(speech.samples, delay);
+        reference.resize(cleaned.size());
+        std::vector<double> output(cleaned.begin(), cleaned.end());
+        keep_speech_band(reference, speech.sample_rate);
+        keep_speech_band(output, speech.sample_rate);
+        const auto from = static_cast<std::ptrdiff_t>(start_delay + 480);
+        const double sdr = si_sdr({output.begin() + from, output.end()}, {reference.begin() + from, reference.end()});
+        EXPECT_GE(sdr, 20.0) << "delay " << delay;
+        std::printf("%s: noise attenuation %.1f dB, clean speech SI-SDR %.1f dB at a delay of %.2f samples\n", name,
+                    attenuation, sdr, delay);
     }
 }
 

@@ -4,7 +4,7 @@ import os
 import subprocess
 
 
-def _run(command):
+def cpu_seconds(command):
     """CPU seconds (user + system, with the command's children) of one shell command."""
     proc = subprocess.Popen(command, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     _, status, usage = os.wait4(proc.pid, 0)
@@ -21,4 +21,4 @@ def run_cleaner(cleaner, inputs, out_dir, mode, jobs):
     out_dir.mkdir(parents=True, exist_ok=True)
     commands = [cleaner.command(path, out_dir / path.name, mode) for path in inputs]
     with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
-        return sum(pool.map(_run, commands))
+        return sum(pool.map(cpu_seconds, commands))

@@ -24,7 +24,7 @@ from .export import EXPORT_DIR, load
 DEFAULT_WEIGHTS = EXPORT_DIR / "nc_model.pt"
 
 
-def _resample(x, rate_in, rate_out):
+def resample(x, rate_in, rate_out):
     if rate_in == rate_out:
         return x.astype(np.float32)
     g = math.gcd(rate_in, rate_out)
@@ -33,7 +33,7 @@ def _resample(x, rate_in, rate_out):
 
 def clean(net, x, rate, stream_frame_ms=None):
     """Float samples in full scale 1.0 at any rate → cleaned samples, same length."""
-    work = _resample(x, rate, pipeline.RATE) * 32768.0
+    work = resample(x, rate, pipeline.RATE) * 32768.0
     if stream_frame_ms is None:
         n = math.ceil(len(work) / pipeline.HOP) * pipeline.HOP + pipeline.HOP
         padded = torch.from_numpy(np.pad(work, (0, n - len(work))))[None]
@@ -41,7 +41,7 @@ def clean(net, x, rate, stream_frame_ms=None):
             y = pipeline.run(net, padded)[0, :len(work)].numpy()
     else:
         y = stream.process(net, work, stream_frame_ms)
-    return _resample(y / 32768.0, pipeline.RATE, rate)[:len(x)]
+    return resample(y / 32768.0, pipeline.RATE, rate)[:len(x)]
 
 
 def main():

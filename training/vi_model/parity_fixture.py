@@ -2,7 +2,7 @@
 
     /usr/bin/python3 -m training.vi_model.parity_fixture
 
-Both are raw little-endian float32 in 16-bit scale (tests/training/data/vi_model/);
+Both are raw little-endian float32 in 16-bit scale (tests/vi_model/data/);
 the engine's classic pipeline with the voice-isolation container must give
 the same output, delayed by its start delay.
 """
@@ -15,7 +15,7 @@ from . import pipeline
 from .clean import MODEL_DIR, Cleaner, resample
 
 SECONDS = 1.5
-OUT_DIR = MODEL_DIR.parents[2] / "tests" / "training" / "data" / "vi_model"
+OUT_DIR = MODEL_DIR.parents[2] / "tests" / "vi_model" / "data"
 
 
 def main():

@@ -17,7 +17,7 @@ using MURMO::Audio::NoiseCancellation::MainCleaner;
 using MURMO::Audio::NoiseCancellation::NcConfigLoader;
 
 std::vector<float> readFloats(const std::string& name) {
-    std::ifstream file(std::string(std::getenv("MURMO_TEST_DATA")) + "/vi_model/" + name, std::ios::binary);
+    std::ifstream file(std::string(std::getenv("MURMO_TEST_DATA")) + "/" + name, std::ios::binary);
     std::vector<float> values;
     float value = 0.0F;
     while (file.read(reinterpret_cast<char*>(&value), sizeof value)) {
