@@ -81,9 +81,10 @@ void BM_MainCleanerProcess10ms(benchmark::State& state) {
     std::mt19937 engine(1);
     std::vector<std::vector<float>> frames;
     for (int i = 0; i < 30; ++i) frames.push_back(randomValues(engine, 320, 3000.0f));
+    std::vector<float> out;
     std::size_t call = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(cleaner.process(frames[call]));
+        benchmark::DoNotOptimize(cleaner.process(frames[call], out));
         call = (call + 1) % frames.size();
     }
 }

@@ -27,8 +27,10 @@ void BM_DfProcessorFrame48k10ms(benchmark::State& state) {
     PerFrameConfiguration config;
     config.skipStats = state.range(0) == 0 ? 1 : 0;
     config.noiseSuppressionLevel = 80.0f;
+    std::vector<float> out;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(processor.process(frame, config));
+        processor.process(frame, config, out);
+        benchmark::DoNotOptimize(out.data());
     }
     state.SetLabel(state.range(0) == 0 ? "no statistics" : "with statistics");
 }

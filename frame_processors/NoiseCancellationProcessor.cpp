@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -131,7 +132,7 @@ void Processor<T, Handler>::process(const std::vector<T>& frame) {
 template <typename T, typename Handler>
 void Processor<T, Handler>::processDeepFilterNet(const std::vector<T>& frame, const PerFrameConfiguration& config) {
     toWorkingScale(frame, working);
-    const std::vector<float> cleaned = dfProcessor->process(working, config);
+    dfProcessor->process(working, config, cleaned);
     if constexpr (std::is_same_v<T, short>) {
         fromWorkingScale(cleaned, result.samples);
     } else {
@@ -152,17 +153,18 @@ void Processor<T, Handler>::processClassic(const std::vector<T>& frame, const Pe
                                                    std::to_string(frameSizes.inputFrameSamples));
     }
     mainCleaner->perFrameConfiguration = config;
-    std::vector<float> resampled;
     if constexpr (std::is_same_v<T, short>) {
         toWorkingScale(frame, working);
-        resampled = inputResampler->resample(working);
+        inputResampler->resample(working, resampled);
     } else {
-        resampled = inputResampler->resample(frame);
+        inputResampler->resample(frame, resampled);
         toWorkingScale(resampled, resampled);
     }
     clampToShortRange(resampled);
-    const std::vector<float> cleaned = mainCleaner->process(resampled).value();
-    working = outputResampler->resample(cleaned);
+    if (!mainCleaner->process(resampled, cleaned)) {
+        throw std::bad_optional_access();
+    }
+    outputResampler->resample(cleaned, working);
     fromWorkingScale(working, result.samples);
     if (config.skipStats == 0) {
         fillResultStats(result, mainCleaner->statsCalculator().snapshot());

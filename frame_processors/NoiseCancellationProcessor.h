@@ -61,8 +61,12 @@ private:
     std::unique_ptr<Resampler> outputResampler;
     bool isDeepFilterNet = false;
     std::unique_ptr<DfProcessor> dfProcessor;
-    std::vector<float> working;  // reused conversion buffer
-    FrameResult<T> result;       // reused result record
+    // Reused frame buffers: the conversion, the working-rate frame and the
+    // cleaned frame.
+    std::vector<float> working;
+    std::vector<float> resampled;
+    std::vector<float> cleaned;
+    FrameResult<T> result;  // reused result record
 };
 
 extern template class Processor<short>;

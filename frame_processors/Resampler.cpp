@@ -16,13 +16,14 @@ Resampler::Resampler(std::size_t inRate, std::size_t outRate, int channel, int q
     converter = std::make_unique<DSP::ResamplerLibresample>(inRate, outRate, channel + 1, quality);
 }
 
-std::vector<float> Resampler::resample(const std::vector<float>& in) {
-    if (!converter) return in;
-    std::vector<float> out;
+void Resampler::resample(const std::vector<float>& in, std::vector<float>& out) {
+    if (!converter) {
+        out = in;
+        return;
+    }
     if (converter->process(in, out) == 0) {
         throw COMMON::ZvoRuntimeErrorException("Resampler::resample failed");
     }
-    return out;
 }
 
 }  // namespace MURMO::Audio::NoiseCancellation

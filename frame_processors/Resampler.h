@@ -17,9 +17,10 @@ public:
     // other than 0 mono or 1 stereo).
     Resampler(std::size_t inRate, std::size_t outRate, int channel, int quality);
 
-    // Throws ZvoRuntimeErrorException "Resampler::resample failed" when the
-    // converter produces nothing.
-    std::vector<float> resample(const std::vector<float>& in);
+    // Writes the converted frame into out, reusing its storage. Throws
+    // ZvoRuntimeErrorException "Resampler::resample failed" when the converter
+    // produces nothing.
+    void resample(const std::vector<float>& in, std::vector<float>& out);
 
 private:
     std::unique_ptr<DSP::ResamplerInterface> converter;

@@ -62,12 +62,11 @@ void Processor<T>::process(const std::vector<T>& frame) {
         throw COMMON::ZvoInvalidParameterException(
             "Ringtone: Processor<StreamDataType>::process: Invalid input frame size.");
     }
-    std::vector<float> working;
     if constexpr (std::is_same_v<T, short>) {
         NoiseCancellation::toWorkingScale(frame, input);
-        working = resampler->resample(input);
+        resampler->resample(input, working);
     } else {
-        working = resampler->resample(frame);
+        resampler->resample(frame, working);
         NoiseCancellation::toWorkingScale(working, working);
     }
     NoiseCancellation::clampToShortRange(working);

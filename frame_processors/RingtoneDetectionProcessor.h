@@ -47,7 +47,8 @@ private:
     NoiseCancellation::FrameSizes frameSizes;
     std::unique_ptr<FrameClassifier> classifier;
     std::unique_ptr<NoiseCancellation::Resampler> resampler;
-    std::vector<float> input;  // reused conversion buffer
+    std::vector<float> input;    // reused conversion buffer
+    std::vector<float> working;  // reused resampled frame
 };
 
 extern template class Processor<short>;

@@ -68,6 +68,10 @@ OnnxExecutableNetwork::OnnxExecutableNetwork(std::shared_ptr<OnnxExecutableNetwo
     std::size_t budget = maxFixedTensorBytes;
     inputTensors = makeTensors(Side::Input, budget);
     outputTensors = makeTensors(Side::Output, budget);
+    spareOutputs = makeSpareOutputs(budget);
+    for (const TensorInfo& record : outputTensors.records) {
+        outputShapeOpen.push_back(hasDynamicDimension(record));
+    }
 }
 
 OnnxExecutableNetwork::Tensors OnnxExecutableNetwork::makeTensors(Side side, std::size_t& budget) const {
@@ -81,22 +85,35 @@ OnnxExecutableNetwork::Tensors OnnxExecutableNetwork::makeTensors(Side side, std
         auto description = runtime->describe(side, i);
         tensors.names.push_back(description.name);
         tensors.namePointers.push_back(tensors.names.back().c_str());
-        Ort::Value value{nullptr};
-        void* data = nullptr;
-        if (!hasDynamicDimension(description.shape)) {
-            if (!takeFromBudget(description.shape, description.elementType, budget)) {
-                throw COMMON::ZvoModelLoadingException("OnnxExecutableNetwork::makeTensors: tensor \"" +
-                                                       description.name + "\" takes the fixed-shape buffers above " +
-                                                       std::to_string(maxFixedTensorBytes) + " bytes");
-            }
-            value = runtime->createTensor(description.shape, description.elementType);
-            data = dataOf(value);
-        }
+        Ort::Value value = makeFixedTensor(description.name, description.shape, description.elementType, budget);
+        void* data = value ? dataOf(value) : nullptr;
         tensors.values.push_back(std::move(value));
         tensors.records.push_back(TensorInfo{data, std::move(description.name), std::move(description.shape),
                                              description.elementType, 0});
     }
     return tensors;
+}
+
+std::vector<Ort::Value> OnnxExecutableNetwork::makeSpareOutputs(std::size_t& budget) const {
+    std::vector<Ort::Value> values;
+    values.reserve(outputTensors.records.size());
+    for (const TensorInfo& record : outputTensors.records) {
+        values.push_back(makeFixedTensor(record.name, record.shape, record.elementType, budget));
+    }
+    return values;
+}
+
+Ort::Value OnnxExecutableNetwork::makeFixedTensor(const std::string& name, const std::vector<int64_t>& shape,
+                                                  TensorElementType elementType, std::size_t& budget) const {
+    if (hasDynamicDimension(shape)) {
+        return Ort::Value{nullptr};
+    }
+    if (!takeFromBudget(shape, elementType, budget)) {
+        throw COMMON::ZvoModelLoadingException("OnnxExecutableNetwork::makeTensors: tensor \"" + name +
+                                               "\" takes the fixed-shape buffers above " +
+                                               std::to_string(maxFixedTensorBytes) + " bytes");
+    }
+    return runtime->createTensor(shape, elementType);
 }
 
 const std::vector<TensorInfo>& OnnxExecutableNetwork::inputs() {
@@ -111,7 +128,14 @@ void OnnxExecutableNetwork::reshapeTensor(const TensorInfo& tensor, const std::v
     if (anyBelowOne(shape)) {
         throw COMMON::ZvoInvalidParameterException("Shape values should be non negative");
     }
-    if (reshapeOn(inputTensors, tensor, shape) || reshapeOn(outputTensors, tensor, shape)) {
+    if (reshapeOn(inputTensors, tensor, shape)) {
+        return;
+    }
+    if (reshapeOn(outputTensors, tensor, shape)) {
+        // The runtime allocates a reshaped output on every run, as an open one.
+        const auto index = static_cast<std::size_t>(&tensor - outputTensors.records.data());
+        outputShapeOpen[index] = true;
+        spareOutputs[index] = Ort::Value{nullptr};
         return;
     }
     throw COMMON::ZvoInvalidParameterException("Tensor with name: \"" + tensor.name + "\" isn't available for reshape");
@@ -145,30 +169,37 @@ void OnnxExecutableNetwork::infer() {
             throw COMMON::ZvoInvalidParameterException("Invalid input tensor");
         }
     }
-    std::vector<Ort::Value> values = runtime->run(inputTensors.namePointers, inputTensors.values,
-                                                  outputTensors.namePointers);
+    for (std::size_t i = 0; i < spareOutputs.size(); ++i) {
+        if (outputShapeOpen[i]) {
+            spareOutputs[i] = Ort::Value{nullptr};
+        }
+    }
+    runtime->run(inputTensors.namePointers, inputTensors.values, outputTensors.namePointers, spareOutputs);
 
-    // Read everything from the new values first; the records change only once
-    // nothing can fail any more, and the old values go with `values`.
+    // Read the open-shape outputs first; the records change only once nothing
+    // can fail any more.
     struct Described {
-        void* data;
         std::vector<int64_t> shape;
         TensorElementType elementType;
     };
     std::vector<Described> described;
-    described.reserve(values.size());
-    for (auto& value : values) {
-        const auto info = value.GetTensorTypeAndShapeInfo();
-        described.push_back({dataOf(value), info.GetShape(), toTensorElementType(info.GetElementType())});
+    for (std::size_t i = 0; i < spareOutputs.size(); ++i) {
+        if (outputShapeOpen[i]) {
+            const auto info = spareOutputs[i].GetTensorTypeAndShapeInfo();
+            described.push_back({info.GetShape(), toTensorElementType(info.GetElementType())});
+        }
     }
-    for (std::size_t i = 0; i < described.size(); ++i) {
+    outputTensors.values.swap(spareOutputs);
+    auto next = described.begin();
+    for (std::size_t i = 0; i < outputTensors.records.size(); ++i) {
         TensorInfo& record = outputTensors.records[i];
-        record.data = described[i].data;
-        record.shape.swap(described[i].shape);
-        record.elementType = described[i].elementType;
-        record.layout = 0;
+        record.data = dataOf(outputTensors.values[i]);
+        if (outputShapeOpen[i]) {
+            record.shape.swap(next->shape);
+            record.elementType = next->elementType;
+            ++next;
+        }
     }
-    outputTensors.values.swap(values);
 }
 
 void OnnxExecutableNetwork::reset() {

@@ -19,9 +19,13 @@ namespace MURMO::INFER {
 // thread at a time.
 //
 // Input buffers are made once (at construction, or by reshapeTensor for an
-// input with an open dimension) and written in place before every run. The
-// runtime allocates the outputs anew on every run, so callers read the output
-// records again after each infer().
+// input with an open dimension) and written in place before every run. Each
+// output of fixed shape has two buffers made at construction, which the runs
+// take in turn: a run writes into the one the records do not show, so a
+// failed run leaves the previous outputs intact, and a run allocates no
+// output. The runtime allocates an output of open shape anew on every run.
+// The output records change with every infer(), so callers read them again
+// after each.
 class OnnxExecutableNetwork : public IExecutableNetwork {
 public:
     // Largest total size of the buffers made at construction, in bytes.
@@ -29,7 +33,8 @@ public:
 
     // Asserts on an empty runtime. Throws ZvoModelLoadingException when an
     // input or output is not a tensor or the fixed-shape inputs and outputs
-    // together need more than maxFixedTensorBytes (checked before allocating),
+    // (outputs twice) together need more than maxFixedTensorBytes (checked
+    // before allocating),
     // std::out_of_range when an element type has no engine counterpart,
     // Ort::Exception when the runtime fails.
     explicit OnnxExecutableNetwork(std::shared_ptr<OnnxExecutableNetworkRuntime> runtime);
@@ -59,14 +64,22 @@ private:
         std::vector<Ort::Value> values;  // an empty value while a record has no buffer
     };
 
-    // Takes the bytes of every buffer it makes from budget.
+    // Take the bytes of every buffer they make from budget.
     Tensors makeTensors(OnnxExecutableNetworkRuntime::Side side, std::size_t& budget) const;
+    std::vector<Ort::Value> makeSpareOutputs(std::size_t& budget) const;
+    // An empty value for a shape with an open dimension.
+    Ort::Value makeFixedTensor(const std::string& name, const std::vector<int64_t>& shape,
+                               TensorElementType elementType, std::size_t& budget) const;
     bool reshapeOn(Tensors& tensors, const TensorInfo& tensor, const std::vector<int64_t>& shape);
 
     // Declared first so that it goes last, after every value it made.
     std::shared_ptr<OnnxExecutableNetworkRuntime> runtime;
     Tensors inputTensors;
     Tensors outputTensors;
+    // What the next run writes into: the second buffer of each fixed-shape
+    // output, an empty value for each open one.
+    std::vector<Ort::Value> spareOutputs;
+    std::vector<bool> outputShapeOpen;
 };
 
 }  // namespace MURMO::INFER

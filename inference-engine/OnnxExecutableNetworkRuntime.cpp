@@ -56,11 +56,12 @@ Ort::Value OnnxExecutableNetworkRuntime::createTensor(const std::vector<int64_t>
     return Ort::Value::CreateTensor(allocator, shape.data(), shape.size(), toOrtElementType(elementType));
 }
 
-std::vector<Ort::Value> OnnxExecutableNetworkRuntime::run(const std::vector<const char*>& inputNames,
-                                                          const std::vector<Ort::Value>& inputValues,
-                                                          const std::vector<const char*>& outputNames) const {
-    return session.Run(Ort::RunOptions{nullptr}, inputNames.data(), inputValues.data(), inputValues.size(),
-                       outputNames.data(), outputNames.size());
+void OnnxExecutableNetworkRuntime::run(const std::vector<const char*>& inputNames,
+                                       const std::vector<Ort::Value>& inputValues,
+                                       const std::vector<const char*>& outputNames,
+                                       std::vector<Ort::Value>& outputValues) const {
+    session.Run(Ort::RunOptions{nullptr}, inputNames.data(), inputValues.data(), inputValues.size(),
+                outputNames.data(), outputValues.data(), outputValues.size());
 }
 
 }  // namespace MURMO::INFER

@@ -42,11 +42,13 @@ public:
     // Throws Ort::Exception when the runtime cannot allocate it.
     Ort::Value createTensor(const std::vector<int64_t>& shape, TensorElementType elementType) const;
 
-    // Runs the session once; the runtime allocates every output anew.
-    // Throws Ort::Exception when the run fails.
-    std::vector<Ort::Value> run(const std::vector<const char*>& inputNames,
-                                const std::vector<Ort::Value>& inputValues,
-                                const std::vector<const char*>& outputNames) const;
+    // Runs the session once, with one output value per output name: an
+    // output given a tensor is written into it, one given an empty value gets
+    // a new value that the runtime allocates. Throws Ort::Exception when the
+    // run fails; the values are then left as they were, up to what the run
+    // wrote into the tensors given.
+    void run(const std::vector<const char*>& inputNames, const std::vector<Ort::Value>& inputValues,
+             const std::vector<const char*>& outputNames, std::vector<Ort::Value>& outputValues) const;
 
 private:
     // Declared first so that it goes last: the session needs its environment.

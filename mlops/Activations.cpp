@@ -29,6 +29,16 @@ Tensor applyToMoved(Tensor&& input, Apply apply) {
     return Tensor(std::move(input));
 }
 
+// Copies input into output's storage, then applies in place.
+template <typename Apply>
+void applyInto(const Tensor& input, Tensor& output, Apply apply) {
+    if (output.getShape() != input.getShape()) {
+        output.resize(input.getShape());
+    }
+    output.getData().assign(input.getData().begin(), input.getData().end());
+    apply(output);
+}
+
 }  // namespace
 
 void applyReluInPlace(Tensor& tensor) {
@@ -51,6 +61,10 @@ Tensor Relu::forward(Tensor&& input) {
     return applyToMoved(std::move(input), applyReluInPlace);
 }
 
+void Relu::forwardInto(const Tensor& input, Tensor& output) {
+    applyInto(input, output, applyReluInPlace);
+}
+
 Tensor Sigmoid::forward(const Tensor& input) {
     return applyToCopy(input, applySigmoidInPlace);
 }
@@ -59,12 +73,20 @@ Tensor Sigmoid::forward(Tensor&& input) {
     return applyToMoved(std::move(input), applySigmoidInPlace);
 }
 
+void Sigmoid::forwardInto(const Tensor& input, Tensor& output) {
+    applyInto(input, output, applySigmoidInPlace);
+}
+
 Tensor Tanh::forward(const Tensor& input) {
     return applyToCopy(input, applyTanhInPlace);
 }
 
 Tensor Tanh::forward(Tensor&& input) {
     return applyToMoved(std::move(input), applyTanhInPlace);
+}
+
+void Tanh::forwardInto(const Tensor& input, Tensor& output) {
+    applyInto(input, output, applyTanhInPlace);
 }
 
 }  // namespace MURMO::nn

@@ -15,18 +15,21 @@ class Relu : public Layer {
 public:
     MURMO::BLAS::Tensor forward(const MURMO::BLAS::Tensor& input) override;
     MURMO::BLAS::Tensor forward(MURMO::BLAS::Tensor&& input) override;
+    void forwardInto(const MURMO::BLAS::Tensor& input, MURMO::BLAS::Tensor& output) override;
 };
 
 class Sigmoid : public Layer {
 public:
     MURMO::BLAS::Tensor forward(const MURMO::BLAS::Tensor& input) override;
     MURMO::BLAS::Tensor forward(MURMO::BLAS::Tensor&& input) override;
+    void forwardInto(const MURMO::BLAS::Tensor& input, MURMO::BLAS::Tensor& output) override;
 };
 
 class Tanh : public Layer {
 public:
     MURMO::BLAS::Tensor forward(const MURMO::BLAS::Tensor& input) override;
     MURMO::BLAS::Tensor forward(MURMO::BLAS::Tensor&& input) override;
+    void forwardInto(const MURMO::BLAS::Tensor& input, MURMO::BLAS::Tensor& output) override;
 };
 
 }  // namespace MURMO::nn

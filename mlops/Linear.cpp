@@ -1,8 +1,5 @@
 #include "mlops/Linear.h"
 
-#include <utility>
-#include <vector>
-
 #include "common/ZvoException.h"
 
 namespace MURMO::nn {
@@ -35,18 +32,29 @@ Linear::Linear(const Tensor& weights, const Tensor& bias)
 }
 
 Tensor Linear::forward(const Tensor& input) {
+    Tensor output;
+    forwardInto(input, output);
+    return output;
+}
+
+void Linear::forwardInto(const Tensor& input, Tensor& output) {
     validateLinearInput(input, *weights);
     const std::size_t out = weights->getShape()[0];
     const std::size_t in = weights->getShape()[1];
-    std::vector<float> result(out, 0.0f);
+    const Tensor::ShapeType& inputShape = input.getShape();
+    if (inputShape.size() == 2 && inputShape[0] != 1) {
+        // One row is computed; a result of more rows has data short of its shape.
+        throw ZvoInvalidParameterException("Tensor::Tensor: Tensor data doesn't correspond to it's shape.");
+    }
+    const Tensor::ShapeType& outputShape = output.getShape();
+    const bool shaped = inputShape.size() == 2 ? outputShape.size() == 2 && outputShape[0] == 1 && outputShape[1] == out
+                                               : outputShape.size() == 1 && outputShape[0] == out;
+    if (!shaped) {
+        output.resize(inputShape.size() == 2 ? Tensor::ShapeType{1, out} : Tensor::ShapeType{out});
+    }
     const float* biasData = bias->size() != 0 ? bias->getData().data() : nullptr;
     blas->matMul(weights->getData().data(), out, in, false, input.getData().data(), in, 1, false, biasData, out, 1,
-                 result.data(), out, 1);
-    const Tensor::ShapeType& inputShape = input.getShape();
-    if (inputShape.size() == 2) {
-        return Tensor(std::move(result), {inputShape[0], out});
-    }
-    return Tensor(std::move(result), {out});
+                 output.getData().data(), out, 1);
 }
 
 Tensor Linear::forward(Tensor&& input) {

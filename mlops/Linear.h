@@ -27,6 +27,7 @@ public:
 
     MURMO::BLAS::Tensor forward(const MURMO::BLAS::Tensor& input) override;
     MURMO::BLAS::Tensor forward(MURMO::BLAS::Tensor&& input) override;
+    void forwardInto(const MURMO::BLAS::Tensor& input, MURMO::BLAS::Tensor& output) override;
 
 private:
     const MURMO::BLAS::Tensor* weights;

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "common/ZvoException.h"
 
@@ -30,10 +31,10 @@ CBLAS_TRANSPOSE toTranspose(int trans) {
     }
 }
 
-void requireKitRange(const std::string& operation, std::initializer_list<std::size_t> sizes) {
+void requireKitRange(std::string_view operation, std::initializer_list<std::size_t> sizes) {
     for (std::size_t size : sizes) {
         if (size > static_cast<std::size_t>(std::numeric_limits<blasint>::max())) {
-            throw ZvoInvalidParameterException(operation + ": dimension exceeds the BLAS integer range");
+            throw ZvoInvalidParameterException(std::string(operation) + ": dimension exceeds the BLAS integer range");
         }
     }
 }

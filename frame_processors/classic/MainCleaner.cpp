@@ -151,7 +151,7 @@ MainCleaner::MainCleaner(const FrameSizes& frameSizes, const NcFpConfig& config,
     stats = std::make_unique<NvStats::NvStatsCalculator>(frameSizes.inputFrameDurationMs);
 }
 
-std::optional<std::vector<float>> MainCleaner::process(const std::vector<float>& frame) {
+bool MainCleaner::process(const std::vector<float>& frame, std::vector<float>& out) {
     MURMO_ASSERT(frame.size() == outputSamples, "Invalid frame size.");
     const auto [smallest, largest] = std::minmax_element(frame.begin(), frame.end());
     skipFrameActive = config.skipFrame.skip && std::max(std::fabs(*largest), std::fabs(*smallest)) >
@@ -164,17 +164,17 @@ std::optional<std::vector<float>> MainCleaner::process(const std::vector<float>&
         work.clear();
         if (vadGate(work)) {
             calcFeatures(inputBuffer.readData(), work);
-            if (!infer(work) || !synthesize(work)) return std::nullopt;
+            if (!infer(work) || !synthesize(work)) return false;
         }
         statsHopStep();
         inputBuffer.consume(step);
         overlapAdd(work);
     }
 
-    std::vector<float> out(outputBuffer.readData(), outputBuffer.readData() + outputSamples);
+    out.assign(outputBuffer.readData(), outputBuffer.readData() + outputSamples);
     outputBuffer.consume(outputSamples);
     statsEndStep();
-    return out;
+    return true;
 }
 
 void MainCleaner::overlapAdd(const std::vector<float>& out) {

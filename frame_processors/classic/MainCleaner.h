@@ -56,10 +56,11 @@ public:
                 const NetworkLoader& loader = loadNetwork);
 
     // One stream frame at the working rate (workingSamplesPerInputFrame
-    // samples, asserted) in, as many cleaned samples out. Throws what the
-    // network runs throw, and std::bad_optional_access when the speech
-    // detector yields no probability.
-    std::optional<std::vector<float>> process(const std::vector<float>& frame);
+    // samples, asserted) in, as many cleaned samples written into out (its
+    // storage reused); false, out untouched, when a stage yields no frame.
+    // Throws what the network runs throw, and std::bad_optional_access when
+    // the speech detector yields no probability.
+    bool process(const std::vector<float>& frame, std::vector<float>& out);
 
     // Written by the processor before each call.
     PerFrameConfiguration perFrameConfiguration{0, 0, 0, 0, 100.0f};
@@ -135,6 +136,7 @@ private:
     std::size_t vadStep = 0;
     std::size_t vadFrameSamples = 0;
     std::vector<float> vadScratch;
+    std::vector<float> vadResampled;
 
     // Speech detector on the removed signal.
     std::unique_ptr<FrameClassifier> csdClassifier;
@@ -148,6 +150,7 @@ private:
     std::vector<float> csdResidual;
     std::vector<float> csdWindowed;
     std::vector<float> csdScratch;
+    std::vector<float> csdResampled;
 
     std::unique_ptr<NvStats::NvStatsCalculator> stats;
     std::size_t statsHops = 0;

@@ -89,6 +89,7 @@ void MainCleaner::setupVad(const std::shared_ptr<INFER::ExecutableNetworkConfigu
     vadClassifier = std::make_unique<FrameClassifier>(
         sizes, classifierConfig(config.vad, kHannWindow, inferConfig), loader(inferConfig));
     vadScratch.reserve(std::max(vadFrameSamples, vadStep * 2));
+    vadResampled.reserve(resampledCount(outputSamples, frameSizes.workingSampleRate, sizes.workingSampleRate));
     vadBuffer.appendZeros(vadStep);
 }
 
@@ -112,12 +113,14 @@ void MainCleaner::setupCsd(const std::shared_ptr<INFER::ExecutableNetworkConfigu
     csdMask.reserve(std::max(frameSamples, bins));
     csdResidual.resize(frameSamples);
     csdScratch.reserve(std::max(sizes.workingFrameSamples, 2 * csdStep));
+    csdResampled.reserve(2 * csdStep);
 }
 
 void MainCleaner::vadInputStep(const std::vector<float>& frame) {
     if (!config.vadEnabled) return;
     if (vadResampling) {
-        vadBuffer.append(vadResampler->resample(frame));
+        vadResampler->resample(frame, vadResampled);
+        vadBuffer.append(vadResampled);
     } else {
         vadBuffer.append(frame);
     }
@@ -165,7 +168,8 @@ void MainCleaner::csdDetectorStep() {
     blas->vectorMultVector(spectrum, csdMask, maskedSpectrum);
     dft.computeBackward(maskedSpectrum, csdResidual);
     if (csdResampling) {
-        blas->vectorMultVector(csdResampler->resample(csdResidual), csdWindow, csdWindowed);
+        csdResampler->resample(csdResidual, csdResampled);
+        blas->vectorMultVector(csdResampled, csdWindow, csdWindowed);
     } else {
         blas->vectorMultVector(csdResidual, csdWindow, csdWindowed);
     }

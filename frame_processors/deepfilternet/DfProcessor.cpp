@@ -64,6 +64,7 @@ DfProcessor::DfProcessor(const StreamDescriptor& descriptor, const Configuration
     inputBuffer->appendZeros(hop);
     outputBuffer->appendZeros(outputDelay);
     analysisFrame.resize(workingFrameLength);
+    workingInput.reserve(workingSamplesPerStreamFrame);
     workingResult.resize(workingSamplesPerStreamFrame);
 }
 
@@ -198,7 +199,8 @@ DfProcessor::NetworkOutput& DfProcessor::infer(const std::vector<float>& logPowe
     return networkOutput;
 }
 
-std::vector<float> DfProcessor::process(const std::vector<float>& frame, const PerFrameConfiguration& config) {
+void DfProcessor::process(const std::vector<float>& frame, const PerFrameConfiguration& config,
+                          std::vector<float>& out) {
     if (frame.size() != streamFrameLength) {
         throw COMMON::ZvoInvalidParameterException("DfProcessor::process(): Invalid frame size.");
     }
@@ -231,7 +233,7 @@ std::vector<float> DfProcessor::process(const std::vector<float>& frame, const P
         statsCalculator->update(config.flushStats != 0);
     }
     failed = false;
-    return outputResampler->resample(workingResult);
+    outputResampler->resample(workingResult, out);
 }
 
 void DfProcessor::appendInput(const std::vector<float>& frame) {
@@ -239,7 +241,8 @@ void DfProcessor::appendInput(const std::vector<float>& frame) {
     if (streamFrameLength == workingSamplesPerStreamFrame) {
         inputBuffer->append(frame);
     } else {
-        inputBuffer->append(inputResampler->resample(frame));
+        inputResampler->resample(frame, workingInput);
+        inputBuffer->append(workingInput);
     }
     float* appended = inputBuffer->readData() + start;
     std::for_each(appended, inputBuffer->readData() + inputBuffer->size(),

@@ -54,12 +54,12 @@ public:
     DfProcessor(const DfProcessor&) = delete;
     DfProcessor& operator=(const DfProcessor&) = delete;
 
-    // One stream frame in, one cleaned stream frame out. Throws
-    // ZvoInvalidParameterException "DfProcessor::process(): Invalid frame
-    // size." (nothing changed), ZvoFrameProcessingException once an earlier
-    // frame failed half-way, and the resamplers', the network's and the
-    // stages' exceptions.
-    std::vector<float> process(const std::vector<float>& frame, const PerFrameConfiguration& config);
+    // One stream frame in, one cleaned stream frame written into out (its
+    // storage reused). Throws ZvoInvalidParameterException
+    // "DfProcessor::process(): Invalid frame size." (nothing changed),
+    // ZvoFrameProcessingException once an earlier frame failed half-way, and
+    // the resamplers', the network's and the stages' exceptions.
+    void process(const std::vector<float>& frame, const PerFrameConfiguration& config, std::vector<float>& out);
 
     NvStats::StatsSnapshot getStatsSnapshot() const { return statsCalculator->snapshot(); }
 
@@ -105,6 +105,7 @@ private:
     bool firstInference = true;
     bool failed = false;
     std::vector<float> analysisFrame;
+    std::vector<float> workingInput;
     std::vector<float> workingResult;
     NetworkOutput networkOutput;
 };

@@ -10,10 +10,11 @@ GruMiniExecutableNetwork::GruMiniExecutableNetwork(
     MURMO_ASSERT(runtime != nullptr,
                  "GruMiniExecutableNetwork::GruMiniExecutableNetwork: runtimeNetworkPtr is nullptr");
     bindTensors(runtime->inputSize(), runtime->stateSize(), runtime->outputSize());
+    workspace = runtime->makeWorkspace();
 }
 
-BLAS::Tensor GruMiniExecutableNetwork::step(BLAS::Tensor& input) {
-    return runtime->run(input);
+const BLAS::Tensor& GruMiniExecutableNetwork::step(BLAS::Tensor& input) {
+    return runtime->run(input, workspace);
 }
 
 }  // namespace MURMO::INFER::GRU

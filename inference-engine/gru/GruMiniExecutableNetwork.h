@@ -15,9 +15,10 @@ public:
     explicit GruMiniExecutableNetwork(const std::shared_ptr<MINI::GruMiniExecutableNetworkRuntime>& runtimeNetworkPtr);
 
 private:
-    BLAS::Tensor step(BLAS::Tensor& input) override;
+    const BLAS::Tensor& step(BLAS::Tensor& input) override;
 
     std::shared_ptr<MINI::GruMiniExecutableNetworkRuntime> runtime;
+    MINI::GruMiniModule::Workspace workspace;
 };
 
 }  // namespace MURMO::INFER::GRU

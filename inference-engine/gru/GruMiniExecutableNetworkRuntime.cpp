@@ -42,8 +42,12 @@ GruMiniExecutableNetworkRuntime::GruMiniExecutableNetworkRuntime(const Weight& w
     outputLength = layerWidth(linear[3], hidden2, "WeightLinear[3]");
 }
 
-Tensor GruMiniExecutableNetworkRuntime::run(Tensor& input) {
-    return module.forward(std::move(input));
+GruMiniModule::Workspace GruMiniExecutableNetworkRuntime::makeWorkspace() {
+    return module.makeWorkspace(Tensor(std::vector<float>(inputLength), {inputLength}));
+}
+
+const Tensor& GruMiniExecutableNetworkRuntime::run(Tensor& input, GruMiniModule::Workspace& workspace) {
+    return module.step(input, workspace);
 }
 
 }  // namespace MURMO::INFER::GRU::MINI

@@ -18,9 +18,14 @@ public:
     // linear layers throw for malformed tensors.
     explicit GruMiniExecutableNetworkRuntime(const Weight& weight);
 
-    // One step on input ({I}: state then features); the state part is updated
-    // in place. Returns the O outputs. Throws ZvoInvalidParameterException for an input of the wrong length.
-    BLAS::Tensor run(BLAS::Tensor& input);
+    // A workspace for one stream's steps.
+    GruMiniModule::Workspace makeWorkspace();
+
+    // One step on input ({I}: state then features) through the stream's
+    // workspace, without allocating; the state part is updated in place.
+    // Returns the O outputs, which live in the workspace. Throws
+    // ZvoInvalidParameterException for an input of the wrong length.
+    const BLAS::Tensor& run(BLAS::Tensor& input, GruMiniModule::Workspace& workspace);
 
     std::size_t inputSize() const { return inputLength; }
     std::size_t outputSize() const { return outputLength; }

@@ -10,10 +10,11 @@ GruMiniLoraExecutableNetwork::GruMiniLoraExecutableNetwork(
     MURMO_ASSERT(runtime != nullptr,
                  "GruMiniLoraExecutableNetwork::GruMiniLoraExecutableNetwork: runtimeNetworkPtr is nullptr");
     bindTensors(runtime->inputSize(), runtime->stateSize(), runtime->outputSize());
+    workspace = runtime->makeWorkspace();
 }
 
-BLAS::Tensor GruMiniLoraExecutableNetwork::step(BLAS::Tensor& input) {
-    return runtime->run(input);
+const BLAS::Tensor& GruMiniLoraExecutableNetwork::step(BLAS::Tensor& input) {
+    return runtime->run(input, workspace);
 }
 
 }  // namespace MURMO::INFER::GRU

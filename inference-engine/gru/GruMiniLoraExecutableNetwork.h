@@ -16,9 +16,10 @@ public:
         const std::shared_ptr<MINI::GruMiniLoraExecutableNetworkRuntime>& runtimeNetworkPtr);
 
 private:
-    BLAS::Tensor step(BLAS::Tensor& input) override;
+    const BLAS::Tensor& step(BLAS::Tensor& input) override;
 
     std::shared_ptr<MINI::GruMiniLoraExecutableNetworkRuntime> runtime;
+    MINI::GruMiniModule::Workspace workspace;
 };
 
 }  // namespace MURMO::INFER::GRU

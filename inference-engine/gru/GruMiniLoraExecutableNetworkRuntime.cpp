@@ -45,8 +45,12 @@ GruMiniLoraExecutableNetworkRuntime::GruMiniLoraExecutableNetworkRuntime(const W
     outputLength = pairWidth(learner, 6, hidden2, "WeightLinear");
 }
 
-Tensor GruMiniLoraExecutableNetworkRuntime::run(Tensor& input) {
-    return module.forward(std::move(input));
+GruMiniModule::Workspace GruMiniLoraExecutableNetworkRuntime::makeWorkspace() {
+    return module.makeWorkspace(Tensor(std::vector<float>(inputLength), {inputLength}));
+}
+
+const Tensor& GruMiniLoraExecutableNetworkRuntime::run(Tensor& input, GruMiniModule::Workspace& workspace) {
+    return module.step(input, workspace);
 }
 
 }  // namespace MURMO::INFER::GRU::MINI

@@ -18,8 +18,9 @@ public:
     // throw for malformed tensors.
     explicit GruMiniLoraExecutableNetworkRuntime(const Weight& weight);
 
-    // As GruMiniExecutableNetworkRuntime::run.
-    BLAS::Tensor run(BLAS::Tensor& input);
+    // As GruMiniExecutableNetworkRuntime::makeWorkspace and run.
+    GruMiniModule::Workspace makeWorkspace();
+    const BLAS::Tensor& run(BLAS::Tensor& input, GruMiniModule::Workspace& workspace);
 
     std::size_t inputSize() const { return inputLength; }
     std::size_t outputSize() const { return outputLength; }

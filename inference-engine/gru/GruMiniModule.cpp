@@ -1,5 +1,6 @@
 #include "inference-engine/gru/GruMiniModule.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "common/ZvoException.h"
@@ -46,33 +47,57 @@ Tensor GruMiniModule::forward(const Tensor& input) {
 }
 
 Tensor GruMiniModule::forward(Tensor&& input) {
+    Workspace workspace = makeWorkspace(input);
+    return step(input, workspace);
+}
+
+std::size_t GruMiniModule::candidateLength(const Tensor& input, std::size_t gateLength) const {
+    if (input.getData().size() < stateIndex[0]) {
+        throw COMMON::ZvoInvalidParameterException("GruMiniModule::forward: input is shorter than the state.");
+    }
+    return gateLength + input.getData().size() - stateIndex[0];
+}
+
+GruMiniModule::Workspace GruMiniModule::makeWorkspace(const Tensor& input) {
+    Workspace workspace;
+    workspace.gate = gateSequence->makeSteps(input);
+    const std::size_t gateLength = workspace.gate.back().getData().size();
+    const std::size_t length = candidateLength(input, gateLength);
+    workspace.kept.resize(gateLength);
+    workspace.candidateInput = Tensor(std::vector<float>(length), {length});
+    workspace.candidate = candidateSequence->makeSteps(workspace.candidateInput);
+    workspace.updated.resize(workspace.candidate.back().getData().size());
+    workspace.head = headSequence->makeSteps(workspace.candidate.back());
+    return workspace;
+}
+
+const Tensor& GruMiniModule::step(Tensor& input, Workspace& workspace) {
     const std::size_t stateLength = stateIndex[0];
     auto& x = input.getData();
-    if (x.size() < stateLength) {
-        throw COMMON::ZvoInvalidParameterException("GruMiniModule::forward: input is shorter than the state.");
+    if (candidateLength(input, workspace.kept.size()) != workspace.candidateInput.getData().size()) {
+        throw COMMON::ZvoInvalidParameterException("GruMiniModule::step: input does not fit the workspace.");
     }
 
     // z = sigmoid(Wg x + bg); x stays as it is.
-    const Tensor z = gateSequence->forward(static_cast<const Tensor&>(input));
-    const auto& gate = z.getData();
+    const auto& gate = gateSequence->forwardThrough(input, workspace.gate).getData();
 
     // t = (1 - z) * h
-    std::vector<float> kept(gate.size(), 0.0F);
+    std::vector<float>& kept = workspace.kept;
     blas->vectorMultiplyBySymmetricCoefficient(x.data(), stateLength, gate.data(), gate.size(), kept.data(),
                                                kept.size());
 
     // c = t followed by the features; g = tanh(W0 c + b0)
-    std::vector<float> candidateInput(kept);
-    candidateInput.insert(candidateInput.end(), x.begin() + static_cast<std::ptrdiff_t>(stateLength), x.end());
-    const std::size_t candidateLength = candidateInput.size();
-    Tensor candidate = candidateSequence->forward(Tensor(std::move(candidateInput), {candidateLength}));
+    auto& candidateInput = workspace.candidateInput.getData();
+    const auto features = std::copy(kept.begin(), kept.end(), candidateInput.begin());
+    std::copy(x.begin() + static_cast<std::ptrdiff_t>(stateLength), x.end(), features);
+    const Tensor& candidate = candidateSequence->forwardThrough(workspace.candidateInput, workspace.candidate);
 
     // h' = z * g + t, written over h
-    std::vector<float> updated;
+    std::vector<float>& updated = workspace.updated;
     blas->vectorMultVector(candidate.getData(), gate, updated);
     blas->vectorPlusVector(updated.data(), updated.size(), kept.data(), kept.size(), x.data(), stateLength);
 
-    return headSequence->forward(std::move(candidate));
+    return headSequence->forwardThrough(candidate, workspace.head);
 }
 
 }  // namespace MURMO::INFER::GRU::MINI

@@ -20,6 +20,25 @@ public:
     // Throws what the linear layers throw for malformed tensors.
     explicit GruMiniModule(const GruMiniWeights& weights);
 
+    // The buffers of one stream's steps, made once for inputs of one length.
+    struct Workspace {
+        std::vector<BLAS::Tensor> gate;
+        std::vector<float> kept;
+        BLAS::Tensor candidateInput;
+        std::vector<BLAS::Tensor> candidate;
+        std::vector<float> updated;
+        std::vector<BLAS::Tensor> head;
+    };
+
+    // Throws as forward does for an input of input's length.
+    Workspace makeWorkspace(const BLAS::Tensor& input);
+
+    // forward(Tensor&&) through a workspace made for input's length, without
+    // allocating: the state is updated in input, and the head's output,
+    // returned, lives in the workspace. Throws as forward does, and
+    // ZvoInvalidParameterException for an input of another length.
+    const BLAS::Tensor& step(BLAS::Tensor& input, Workspace& workspace);
+
     // Steps a copy of input, leaving input untouched.
     BLAS::Tensor forward(const BLAS::Tensor& input) override;
     // Throws ZvoInvalidParameterException when the input or the weights'
@@ -38,6 +57,8 @@ protected:
 
 private:
     static Sequences buildSequences(const GruMiniWeights& weights);
+
+    std::size_t candidateLength(const BLAS::Tensor& input, std::size_t gateLength) const;
 
     std::shared_ptr<BLAS::MurmoBlas> blas;
     std::shared_ptr<nn::Sequential> gateSequence;

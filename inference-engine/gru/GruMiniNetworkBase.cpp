@@ -1,7 +1,9 @@
 #include "inference-engine/gru/GruMiniNetworkBase.h"
 
+#include <algorithm>
 #include <utility>
 
+#include "common/Assert.h"
 #include "common/ZvoException.h"
 
 namespace MURMO::INFER::GRU {
@@ -27,9 +29,10 @@ void GruMiniNetworkBase::reshapeTensor(const TensorInfo&, const std::vector<int6
 }
 
 void GruMiniNetworkBase::infer() {
-    const Tensor result = step(inputTensor);
-    outputTensor = result;
-    outputInfos[0].data = outputTensor.getData().data();
+    const auto& result = step(inputTensor).getData();
+    auto& output = outputTensor.getData();
+    MURMO_ASSERT(result.size() == output.size(), "GruMiniNetworkBase::infer: the step's output has the wrong size");
+    std::copy(result.begin(), result.end(), output.begin());
 }
 
 void GruMiniNetworkBase::reset() {

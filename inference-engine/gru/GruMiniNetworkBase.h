@@ -33,7 +33,8 @@ protected:
     void bindTensors(std::size_t inputSize, std::size_t stateSize, std::size_t outputSize);
 
 private:
-    virtual BLAS::Tensor step(BLAS::Tensor& input) = 0;
+    // The step's outputs stay valid until the next step.
+    virtual const BLAS::Tensor& step(BLAS::Tensor& input) = 0;
 
     std::string className;
     BLAS::Tensor inputTensor;

@@ -11,7 +11,9 @@ using MURMO::COMMON::ZvoInvalidParameterException;
 TEST(Resampler, EqualRatesPassThrough) {
     Resampler resampler(32000, 32000, 0, 2);
     const std::vector<float> in{1.0f, -2.0f, 3.5f};
-    EXPECT_EQ(resampler.resample(in), in);
+    std::vector<float> out;
+    resampler.resample(in, out);
+    EXPECT_EQ(out, in);
 }
 
 TEST(Resampler, RefusesQualityAndChannelOutOfRange) {
@@ -35,10 +37,12 @@ TEST(Resampler, RefusesQualityAndChannelOutOfRange) {
 TEST(Resampler, ConvertsFramesToTheWorkingRate) {
     Resampler down(48000, 32000, 0, 2);
     std::vector<float> frame(480);
+    std::vector<float> out;
     for (int call = 0; call < 20; ++call) {
         for (std::size_t i = 0; i < frame.size(); ++i) {
             frame[i] = 1000.0f * std::sin(0.05f * static_cast<float>(call * 480 + i));
         }
-        EXPECT_EQ(down.resample(frame).size(), 320u);
+        down.resample(frame, out);
+        EXPECT_EQ(out.size(), 320u);
     }
 }

@@ -79,16 +79,33 @@ TEST(OnnxExecutableNetworkTest, OutputRecordsPointAtTheNewBuffersAfterEveryInfer
     OnnxExecutableNetwork network(makeRuntime("add.ort"));
     const TensorInfo& sum = network.outputs()[0];
     const void* inputA = network.inputs()[0].data;
-    for (int run = 0; run < 3; ++run) {
-        const void* before = sum.data;
+    std::vector<const void*> buffers{sum.data};
+    for (int run = 0; run < 4; ++run) {
         write(network.inputs()[0], std::vector<float>(4, static_cast<float>(run)));
         write(network.inputs()[1], std::vector<float>(4, 1.0f));
         network.infer();
-        EXPECT_NE(sum.data, before);
+        EXPECT_NE(sum.data, buffers.back());
+        buffers.push_back(sum.data);
         EXPECT_EQ(sum.shape, (std::vector<int64_t>{1, 4}));
         EXPECT_EQ(read(sum), std::vector<float>(4, static_cast<float>(run) + 1.0f));
     }
+    // A fixed-shape output takes its two buffers made at construction in turn.
+    EXPECT_EQ(buffers[2], buffers[0]);
+    EXPECT_EQ(buffers[3], buffers[1]);
+    EXPECT_EQ(buffers[4], buffers[0]);
     EXPECT_EQ(network.inputs()[0].data, inputA);
+}
+
+TEST(OnnxExecutableNetworkTest, AReshapedOutputIsMadeByEveryRun) {
+    OnnxExecutableNetwork network(makeRuntime("add.ort"));
+    const TensorInfo& sum = network.outputs()[0];
+    network.reshapeTensor(sum, {4, 1});
+    EXPECT_EQ(sum.shape, (std::vector<int64_t>{4, 1}));
+    write(network.inputs()[0], {1.0f, 2.0f, 3.0f, 4.0f});
+    write(network.inputs()[1], std::vector<float>(4, 0.5f));
+    network.infer();
+    EXPECT_EQ(sum.shape, (std::vector<int64_t>{1, 4}));
+    EXPECT_EQ(read(sum), (std::vector<float>{1.5f, 2.5f, 3.5f, 4.5f}));
 }
 
 TEST(OnnxExecutableNetworkTest, OpenDimensionInputGetsItsBufferFromReshape) {

@@ -151,6 +151,25 @@ TEST(SequentialTest, ChainsLayersAndPassesInputThroughWhenEmpty) {
     EXPECT_EQ(input.getData(), (Data{-1, 2}));
 }
 
+TEST(SequentialTest, StepsAgreeWithForwardAndKeepTheirStorage) {
+    const Tensor weights({1, 2, -3, 0.5f, 1, -1}, {3, 2});
+    const Tensor bias({0.25f, -0.5f, 1}, {3});
+    Sequential chain({std::make_shared<Linear>(weights, bias), std::make_shared<Tanh>(), std::make_shared<Relu>()});
+    for (const Tensor::ShapeType& shape : {Tensor::ShapeType{2}, Tensor::ShapeType{1, 2}}) {
+        std::vector<Tensor> steps = chain.makeSteps(Tensor(Data(2), shape));
+        ASSERT_EQ(steps.size(), 3u);
+        const float* storage = steps.back().getData().data();
+        for (const Data& x : {Data{0.5f, -1}, Data{2, 0.75f}, Data{-0.3f, 0}}) {
+            const Tensor input(Data(x), shape);
+            const Tensor& result = chain.forwardThrough(input, steps);
+            EXPECT_EQ(&result, &steps.back());
+            EXPECT_EQ(result.getData().data(), storage);
+            EXPECT_EQ(result.getShape(), chain.forward(input).getShape());
+            EXPECT_EQ(result.getData(), chain.forward(input).getData());
+        }
+    }
+}
+
 TEST(VectorLayersTest, LinearAssertsOnDimensionsAndResizesOutput) {
     Matrix weights;
     weights.resize(3, 2, {1, 2, 3, 4, 5, 6});

@@ -41,12 +41,12 @@ TEST(VoiceIsolationParity, MainCleanerMatchesThePythonPipeline) {
     ASSERT_EQ(input.size(), 48000U);
     ASSERT_EQ(expected.size(), input.size());
     std::vector<float> output;
+    std::vector<float> cleaned;
     for (size_t start = 0; start + sizes.inputFrameSamples <= input.size(); start += sizes.inputFrameSamples) {
         const std::vector<float> frame(input.begin() + static_cast<std::ptrdiff_t>(start),
                                        input.begin() + static_cast<std::ptrdiff_t>(start + sizes.inputFrameSamples));
-        const auto cleaned = cleaner.process(frame);
-        ASSERT_TRUE(cleaned.has_value());
-        output.insert(output.end(), cleaned->begin(), cleaned->end());
+        ASSERT_TRUE(cleaner.process(frame, cleaned));
+        output.insert(output.end(), cleaned.begin(), cleaned.end());
     }
 
     const size_t delay = sizes.startDelaySamples;

@@ -41,10 +41,10 @@ TEST(ClassicContainer, APackedContainerCleansAStream) {
             inputEnergy += static_cast<double>(frame[i]) * frame[i];
         }
         cleaner.perFrameConfiguration.flushStats = call % 10 == 9;
-        const auto out = cleaner.process(frame);
-        ASSERT_TRUE(out.has_value());
-        ASSERT_EQ(out->size(), 320u);
-        for (const float x : *out) {
+        std::vector<float> out;
+        ASSERT_TRUE(cleaner.process(frame, out));
+        ASSERT_EQ(out.size(), 320u);
+        for (const float x : out) {
             ASSERT_TRUE(std::isfinite(x));
             outputEnergy += static_cast<double>(x) * x;
         }

@@ -43,7 +43,8 @@ struct Pipeline {
     }
 
     double process(const std::vector<float>& frame) {
-        EXPECT_TRUE(cleaner->process(frame).has_value());
+        std::vector<float> out;
+        EXPECT_TRUE(cleaner->process(frame, out));
         return cleaner->statsCalculator().snapshot().speechProbability;
     }
 };
@@ -124,9 +125,9 @@ TEST(MainCleanerVad, RejectedHopsComeOutSilent) {
     auto detector = RecordingNetwork::simple(90, 1, RecordingNetwork::constant({0.1f}));
     Pipeline pipeline(30, withVad(), detector);
     for (unsigned call = 0; call < 4; ++call) {
-        const auto out = pipeline.cleaner->process(noise(960, call));
-        ASSERT_TRUE(out.has_value());
-        EXPECT_EQ(*out, std::vector<float>(960, 0.0f));
+        std::vector<float> out;
+        ASSERT_TRUE(pipeline.cleaner->process(noise(960, call), out));
+        EXPECT_EQ(out, std::vector<float>(960, 0.0f));
     }
     EXPECT_TRUE(pipeline.cleaning->recorded.empty());
 }

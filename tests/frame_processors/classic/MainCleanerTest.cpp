@@ -61,11 +61,12 @@ std::vector<float> noise(std::size_t n, float amplitude, unsigned seed) {
 // Runs the stream through the cleaner frame by frame; returns the joined output.
 std::vector<float> cleanStream(MainCleaner& cleaner, const std::vector<float>& stream, std::size_t frame) {
     std::vector<float> joined;
+    std::vector<float> out;
     for (std::size_t start = 0; start + frame <= stream.size(); start += frame) {
-        const auto out = cleaner.process(std::vector<float>(stream.begin() + start, stream.begin() + start + frame));
-        EXPECT_TRUE(out.has_value());
-        EXPECT_EQ(out->size(), frame);
-        joined.insert(joined.end(), out->begin(), out->end());
+        EXPECT_TRUE(
+            cleaner.process(std::vector<float>(stream.begin() + start, stream.begin() + start + frame), out));
+        EXPECT_EQ(out.size(), frame);
+        joined.insert(joined.end(), out.begin(), out.end());
     }
     return joined;
 }
@@ -255,10 +256,11 @@ TEST(MainCleaner, TenMillisecondFramesRunTwoHopsInThree) {
     std::vector<std::size_t> hops;
     for (std::size_t call = 0; call < 9; ++call) {
         const std::size_t before = network->recorded.size();
-        const auto out = cleaner->process(std::vector<float>(input.begin() + 320 * call, input.begin() + 320 * (call + 1)));
-        ASSERT_TRUE(out.has_value());
+        std::vector<float> out;
+        ASSERT_TRUE(
+            cleaner->process(std::vector<float>(input.begin() + 320 * call, input.begin() + 320 * (call + 1)), out));
         if (call == 0) {
-            EXPECT_EQ(*out, std::vector<float>(320, 0.0f));
+            EXPECT_EQ(out, std::vector<float>(320, 0.0f));
         }
         hops.push_back(network->recorded.size() - before);
     }
@@ -296,7 +298,8 @@ TEST(MainCleaner, FramesPeakingAboveTheSkipThresholdBypassTheNetwork) {
         std::vector<float> frame = noise(960, 500.0f, 13);
         frame[100] = peak;
         const std::size_t before = network->recorded.size();
-        ASSERT_TRUE(cleaner->process(frame).has_value());
+        std::vector<float> out;
+        ASSERT_TRUE(cleaner->process(frame, out));
         EXPECT_EQ(network->recorded.size() - before, runs) << peak;
     }
 }
@@ -306,8 +309,8 @@ TEST(MainCleaner, ASkippedHopHasAnAllOnesMask) {
     config.skipFrame = {1000.0f, true};
     auto network = RecordingNetwork::simple(kFeatures, kBands, RecordingNetwork::constant(gainsNetworkAnswer()));
     auto cleaner = makeCleaner(frameSizesFor(30), config, network);
-    ASSERT_TRUE(cleaner->process(std::vector<float>(960, 2000.0f)).has_value());
     std::vector<float> out;
+    ASSERT_TRUE(cleaner->process(std::vector<float>(960, 2000.0f), out));
     cleaner->calcFeatures(noise(960, 100.0f, 1).data(), out);
     cleaner->infer(out);
     EXPECT_EQ(out, std::vector<float>(kBands, 1.0f));
@@ -372,7 +375,8 @@ TEST(MainCleaner, AnOpenInputShapeIsFixedToTheFeatureCount) {
                                                       RecordingNetwork::constant(gainsNetworkAnswer()));
     auto cleaner = makeCleaner(frameSizesFor(30), shippedConfig(), network);
     EXPECT_EQ(network->inputs()[0].shape, (std::vector<std::int64_t>{1, 600}));
-    ASSERT_TRUE(cleaner->process(noise(960, 1000.0f, 2)).has_value());
+    std::vector<float> out;
+    ASSERT_TRUE(cleaner->process(noise(960, 1000.0f, 2), out));
     EXPECT_EQ(network->recorded.size(), 2u);
 }
 

@@ -46,13 +46,21 @@ std::vector<float> tones(std::size_t n, int rate) {
     return signal;
 }
 
+// One frame through the processor, default configuration.
+std::vector<float> cleanFrame(DfProcessor& processor, const std::vector<float>& frame) {
+    std::vector<float> cleaned;
+    processor.process(frame, {}, cleaned);
+    return cleaned;
+}
+
 // Runs signal through the processor frame by frame.
 std::vector<float> run(DfProcessor& processor, const std::vector<float>& signal, std::size_t frameLength,
                        const std::function<PerFrameConfiguration(std::size_t)>& configFor) {
     std::vector<float> out;
+    std::vector<float> cleaned;
     for (std::size_t f = 0; (f + 1) * frameLength <= signal.size(); ++f) {
         const std::vector<float> frame(signal.begin() + f * frameLength, signal.begin() + (f + 1) * frameLength);
-        const auto cleaned = processor.process(frame, configFor(f));
+        processor.process(frame, configFor(f), cleaned);
         EXPECT_EQ(cleaned.size(), frameLength);
         out.insert(out.end(), cleaned.begin(), cleaned.end());
     }
@@ -86,12 +94,15 @@ std::vector<float> throughResamplers(const std::vector<float>& signal, std::size
     Resampler up(workingFrameLength, frameLength, 0, 2);
     std::vector<float> working(delay, 0.0f);
     std::vector<float> out;
+    std::vector<float> frame;
+    std::vector<float> back;
     for (std::size_t f = 0; (f + 1) * frameLength <= signal.size(); ++f) {
-        const auto frame =
-            down.resample(std::vector<float>(signal.begin() + f * frameLength, signal.begin() + (f + 1) * frameLength));
+        down.resample(std::vector<float>(signal.begin() + f * frameLength, signal.begin() + (f + 1) * frameLength),
+                      frame);
         working.insert(working.end(), frame.begin(), frame.end());
-        const auto back = up.resample(std::vector<float>(working.begin() + f * workingFrameLength,
-                                                         working.begin() + (f + 1) * workingFrameLength));
+        up.resample(std::vector<float>(working.begin() + f * workingFrameLength,
+                                       working.begin() + (f + 1) * workingFrameLength),
+                    back);
         out.insert(out.end(), back.begin(), back.end());
     }
     return out;
@@ -181,23 +192,23 @@ TEST(DfProcessorTest, RefusesAWrongFrameAndStopsAfterAFailureInsideAFrame) {
     const auto container = makeDfContainer(shippedFpConfig(), "df_identity");
     auto processor = makeProcessor(48000, 10, container);
     MURMO::TEST::expectThrowExactly<ZvoInvalidParameterException>(
-        [&] { processor->process(std::vector<float>(479), {}); }, "DfProcessor::process(): Invalid frame size.");
-    EXPECT_EQ(processor->process(std::vector<float>(480, 100.0f), {}).size(), 480u);
+        [&] { cleanFrame(*processor, std::vector<float>(479)); }, "DfProcessor::process(): Invalid frame size.");
+    EXPECT_EQ(cleanFrame(*processor, std::vector<float>(480, 100.0f)).size(), 480u);
 
     // The mask of this graph comes out one value too long on the second run,
     // in the third frame.
     const auto longMask = makeDfContainer(shippedFpConfig(), "df_long_mask");
     auto failing = makeProcessor(32000, 10, longMask);
-    EXPECT_EQ(failing->process(std::vector<float>(320), {}), std::vector<float>(320));
-    EXPECT_EQ(failing->process(std::vector<float>(320), {}), std::vector<float>(320));
+    EXPECT_EQ(cleanFrame(*failing, std::vector<float>(320)), std::vector<float>(320));
+    EXPECT_EQ(cleanFrame(*failing, std::vector<float>(320)), std::vector<float>(320));
     MURMO::TEST::expectThrowExactly<ZvoRuntimeErrorException>(
-        [&] { failing->process(std::vector<float>(320), {}); },
+        [&] { cleanFrame(*failing, std::vector<float>(320)); },
         "DfProcessor::infer(): The network returned a mask or coefficients of the wrong size");
     MURMO::TEST::expectThrowExactly<ZvoFrameProcessingException>(
-        [&] { failing->process(std::vector<float>(320), {}); },
+        [&] { cleanFrame(*failing, std::vector<float>(320)); },
         "DfProcessor::process(): The pipeline stopped after an earlier frame failed");
     MURMO::TEST::expectThrowExactly<ZvoInvalidParameterException>(
-        [&] { failing->process(std::vector<float>(319), {}); }, "DfProcessor::process(): Invalid frame size.");
+        [&] { cleanFrame(*failing, std::vector<float>(319)); }, "DfProcessor::process(): Invalid frame size.");
 }
 
 TEST(DfProcessorTest, RefusesNetworksWithoutTheNeededTensors) {
