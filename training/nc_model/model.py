@@ -107,7 +107,8 @@ class NcNet(nn.Module):
         """Normalised encoder input from one or more hops and the running means (deviation form)."""
         c = self.config
         bands = (band_power - (band_mean + c.band_mean_init)) / c.band_scale
-        level = torch.exp(-(low_mean + c.low_mean_init) / 20).repeat_interleave(2, -1)
+        level = torch.exp(-(low_mean + c.low_mean_init) / 20)
+        level = torch.stack((level, level), -1).flatten(-2)  # one level per re, im pair
         low = torch.clamp(complex_features * level, -20.0, 20.0)
         return torch.cat([self.band_in(bands), self.low_in(low)], -1)
 
