@@ -118,6 +118,8 @@ void DfProcessor::initProcessor() {
 void DfProcessor::initInferEngine() {
     try {
         network = INFER::InferenceEngine::getInstance().loadNetwork(networkConfig);
+        // The shared runtime holds what it needs; the deciphered model bytes go.
+        networkConfig.reset();
     } catch (const COMMON::ZvoException& error) {
         throw ZvoModelLoadingException(std::string("DfProcessor::initInferEngine(): Failed to load network: ") +
                                        error.what());
