@@ -48,10 +48,11 @@ TEST(NoiseCancellationParity, DfProcessorMatchesThePythonPipeline) {
     PerFrameConfiguration config;
     config.noiseSuppressionLevel = 100.0f;
     std::vector<float> output;
+    std::vector<float> cleaned;
     for (std::size_t start = 0; start + frameLength <= input.size(); start += frameLength) {
         const std::vector<float> frame(input.begin() + static_cast<std::ptrdiff_t>(start),
                                        input.begin() + static_cast<std::ptrdiff_t>(start + frameLength));
-        const auto cleaned = processor.process(frame, config);
+        processor.process(frame, config, cleaned);
         output.insert(output.end(), cleaned.begin(), cleaned.end());
     }
     ASSERT_EQ(output.size(), expected.size());
