@@ -143,7 +143,8 @@ public:
         std::vector<std::int16_t> output(input.size());
         const std::size_t frame = config.frame();
         for (std::size_t at = 0; at + frame <= input.size(); at += frame) {
-            std::vector<std::int16_t> in(input.begin() + std::ptrdiff_t(at), input.begin() + std::ptrdiff_t(at + frame));
+            std::vector<std::int16_t> in(input.begin() + std::ptrdiff_t(at),
+                                         input.begin() + std::ptrdiff_t(at + frame));
             std::vector<std::int16_t> out(frame);
             if (!process(**filter, in, out, /*take_reference=*/true)) {
                 break;
@@ -157,8 +158,9 @@ public:
     void set_references(std::vector<std::vector<std::int16_t>> outputs) { reference_outputs_ = std::move(outputs); }
 
     void run(double seconds) {
-        const auto end = std::chrono::steady_clock::now() +
-                         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+        const auto end =
+            std::chrono::steady_clock::now() +
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
         std::vector<std::thread> threads;
         threads.emplace_back([this, end] { dropper(end); });
         for (std::size_t t = 1; t < kThreads; ++t) {
@@ -255,8 +257,7 @@ private:
         const std::vector<std::int16_t> input_copy = input;
         std::vector<std::int16_t> guarded(output.size() + 2 * kCanarySamples, kCanary);
         CallStatus status{};
-        lib_.process_(filter.handle,
-                      lib_.buffer(samples_bytes(input_copy.data(), input_copy.size())),
+        lib_.process_(filter.handle, lib_.buffer(samples_bytes(input_copy.data(), input_copy.size())),
                       lib_.buffer(samples_bytes(guarded.data() + kCanarySamples, output.size())), &status);
         const Config config = filter.config;
         reference_given_back(&filter);
@@ -267,7 +268,8 @@ private:
             return false;
         }
         const bool canaries_intact =
-            std::all_of(guarded.begin(), guarded.begin() + kCanarySamples, [](std::int16_t s) { return s == kCanary; }) &&
+            std::all_of(guarded.begin(), guarded.begin() + kCanarySamples,
+                        [](std::int16_t s) { return s == kCanary; }) &&
             std::all_of(guarded.end() - kCanarySamples, guarded.end(), [](std::int16_t s) { return s == kCanary; });
         if (!canaries_intact || input_copy != input) {
             fail("process (" + config.name() + ") wrote outside its output buffer");
@@ -384,8 +386,8 @@ private:
         if (filter == nullptr) {
             return;
         }
-        const float levels[] = {0.0f, 35.5f, 100.0f, -20.0f, 250.0f, std::numeric_limits<float>::quiet_NaN(),
-                                float(random() % 101)};
+        const float levels[] = {
+            0.0f, 35.5f, 100.0f, -20.0f, 250.0f, std::numeric_limits<float>::quiet_NaN(), float(random() % 101)};
         CallStatus status{};
         lib_.set_level_(filter->handle, levels[random() % std::size(levels)], &status);
         reference_given_back(filter);
@@ -410,26 +412,16 @@ private:
     // Calls the library must refuse with a lowered error and survive.
     void refused_calls(std::size_t slot, std::mt19937_64& random) {
         if (random() % 2 == 0) {
-            const Config bad{kNoiseCancellation, random() % 2 == 0 ? 22050u : 16000u,
-                             std::uint8_t(random() % 2 == 0 ? 10 : 25)};
+            // An unsupported rate (variant 2) or frame duration (variant 3).
+            const bool bad_rate = random() % 2 == 0;
+            const Config bad{kNoiseCancellation, bad_rate ? 22050u : 16000u, std::uint8_t(bad_rate ? 10 : 25)};
+            const std::int32_t expected_variant = bad_rate ? 2 : 3;
             CallStatus status{};
-            const std::uint64_t handle = lib_.new_(lib_.buffer(settings_bytes(bad.mode, bad.rate, bad.duration, 50.0f)), &status);
-            const std::int32_t expected_variant = bad.rate == 22050 ? 2 : 3;
-            if (bad.rate == 16000 && bad.duration == 10) {
-                if (status.code != 0) {
-                    fail("creating a filter failed: " + error_text(status));
-                    return;
-                }
-                counters_.live_references.fetch_add(1);
-                if (counters_.live_filters.fetch_add(1) == 0) {
-                    counters_.engine_starts.fetch_add(1);
-                }
-                counters_.filters_created.fetch_add(1);
-                release(new HostFilter{handle, bad});
-                return;
-            }
+            const std::uint64_t handle =
+                lib_.new_(lib_.buffer(settings_bytes(bad.mode, bad.rate, bad.duration, 50.0f)), &status);
             if (status.code != 1 || handle != 0 || read_filter_error(error_text(status)).variant != expected_variant) {
-                fail("unsupported settings were not refused with variant " + std::to_string(expected_variant));
+                fail("unsupported settings (" + bad.name() + ") were not refused with variant " +
+                     std::to_string(expected_variant));
             }
             return;
         }
@@ -466,8 +458,8 @@ private:
                 return;
             }
             const std::size_t frame = filter->config.frame();
-            const std::size_t lengths[] = {frame, frame, 2 * frame, frame / 2, frame + frame / 3,
-                                           1 + random() % (3 * frame)};
+            const std::size_t lengths[] = {
+                frame, frame, 2 * frame, frame / 2, frame + frame / 3, 1 + random() % (3 * frame)};
             const std::size_t length = lengths[random() % std::size(lengths)];
             const std::vector<std::int16_t> input = noisy_tone(length, filter->config.rate, random());
             std::vector<std::int16_t> output(length);
@@ -546,8 +538,10 @@ private:
 
 TEST(Stress, EightThreadsCreateProcessCloneFreeAndRestartTheEngine) {
     Library lib;
-    const std::vector<Config> reference_configs{{kNoiseCancellation, 16000, 10}, {kNoiseCancellation, 44100, 15},
-                                                {kVoiceIsolation, 8000, 20}, {kVoiceIsolation, 48000, 32}};
+    const std::vector<Config> reference_configs{{kNoiseCancellation, 16000, 10},
+                                                {kNoiseCancellation, 44100, 15},
+                                                {kVoiceIsolation, 8000, 20},
+                                                {kVoiceIsolation, 48000, 32}};
     Stress stress(lib, reference_configs);
     std::vector<std::vector<std::int16_t>> reference_outputs;
     for (const Config& config : reference_configs) {
@@ -565,16 +559,18 @@ TEST(Stress, EightThreadsCreateProcessCloneFreeAndRestartTheEngine) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
     const Counters& counters = stress.counters();
-    std::printf("stress: %.1f s, %llu calls, %llu frames (%.1f s of audio), %llu filters created, %llu engine starts, %llu engine stops "
-                "(%llu forced), %llu fixed-input runs\n",
-                elapsed, static_cast<unsigned long long>(counters.calls.load()),
-                static_cast<unsigned long long>(counters.frames.load()), counters.audio_microseconds.load() / 1e6,
-                
-                static_cast<unsigned long long>(counters.filters_created.load()),
-                static_cast<unsigned long long>(counters.engine_starts.load()),
-                static_cast<unsigned long long>(counters.engine_stops.load()),
-                static_cast<unsigned long long>(counters.forced_stops.load()),
-                static_cast<unsigned long long>(counters.deterministic_runs.load()));
+    std::printf(
+        "stress: %.1f s, %llu calls, %llu frames (%.1f s of audio), %llu filters created, %llu engine starts, %llu "
+        "engine stops "
+        "(%llu forced), %llu fixed-input runs\n",
+        elapsed, static_cast<unsigned long long>(counters.calls.load()),
+        static_cast<unsigned long long>(counters.frames.load()), counters.audio_microseconds.load() / 1e6,
+
+        static_cast<unsigned long long>(counters.filters_created.load()),
+        static_cast<unsigned long long>(counters.engine_starts.load()),
+        static_cast<unsigned long long>(counters.engine_stops.load()),
+        static_cast<unsigned long long>(counters.forced_stops.load()),
+        static_cast<unsigned long long>(counters.deterministic_runs.load()));
     EXPECT_EQ(stress.failures(), 0u) << stress.first_failure();
     EXPECT_EQ(counters.live_references.load(), 0);
     EXPECT_EQ(counters.live_filters.load(), 0);
