@@ -31,6 +31,6 @@ echo "=== thread-sanitizer stress test ==="
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMO_SANITIZE_THREAD=ON \
   -DMURMO_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build/tsan -j "$JOBS" --target ffi_stress_tests
-TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" MURMO_STRESS_SECONDS=20 \
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" MURMO_STRESS_SECONDS=30 \
   build/tsan/tests/plugin-murmo-ffi/ffi_stress_tests
 bash scripts/fuzz-smoke.sh

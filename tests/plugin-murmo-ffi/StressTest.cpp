@@ -97,26 +97,38 @@ struct HostFilter {
 };
 
 // Workers pass through the gate for every operation; the dropper closes it
-// to free every filter while no operation runs.
+// to free every filter while no operation runs. While it closes, the gate
+// first drains the operations that create filters (they take long) and turns
+// new ones away, so the other workers keep calling meanwhile.
 class Gate {
 public:
-    void enter() {
+    // Enters unless the operation creates filters and the gate is draining.
+    bool enter(bool creates) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return !closing_; });
+        if (creates && draining_) {
+            return false;
+        }
         ++active_;
+        creating_ += creates ? 1 : 0;
+        return true;
     }
-    void leave() {
+    void leave(bool creates) {
         const std::lock_guard lock(mutex_);
         --active_;
+        creating_ -= creates ? 1 : 0;
         changed_.notify_all();
     }
     void close() {
         std::unique_lock lock(mutex_);
+        draining_ = true;
+        changed_.wait(lock, [&] { return creating_ == 0; });
         closing_ = true;
         changed_.wait(lock, [&] { return active_ == 0; });
     }
     void open() {
         const std::lock_guard lock(mutex_);
+        draining_ = false;
         closing_ = false;
         changed_.notify_all();
     }
@@ -125,6 +137,8 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     int active_ = 0;
+    int creating_ = 0;
+    bool draining_ = false;
     bool closing_ = false;
 };
 
@@ -292,28 +306,48 @@ private:
         return nullptr;
     }
 
+    enum class Operation {
+        Create,
+        Free,
+        CloneToPool,
+        FreeFromPool,
+        SetLevel,
+        CloseSession,
+        Refused,
+        FixedInput,
+        Process
+    };
+
     // Mostly processing: creating a filter costs as much as many frames.
-    void operation(std::mt19937_64& random) {
-        const std::size_t slot = random() % kSlots;
+    static Operation pick_operation(std::mt19937_64& random) {
         const std::uint64_t pick = random() % 64;
-        if (pick < 3) {
-            create_into(slot, random);
-        } else if (pick < 5) {
-            free_slot(slot);
-        } else if (pick < 8) {
-            clone_to_pool(slot);
-        } else if (pick < 11) {
-            free_from_pool(random);
-        } else if (pick < 15) {
-            set_level(slot, random);
-        } else if (pick < 17) {
-            close_session(slot);
-        } else if (pick < 19) {
-            refused_calls(slot, random);
-        } else if (pick < 20) {
-            deterministic_run(random);
-        } else {
-            process_slot(slot, random);
+        return pick < 3    ? Operation::Create
+               : pick < 5  ? Operation::Free
+               : pick < 8  ? Operation::CloneToPool
+               : pick < 11 ? Operation::FreeFromPool
+               : pick < 15 ? Operation::SetLevel
+               : pick < 17 ? Operation::CloseSession
+               : pick < 19 ? Operation::Refused
+               : pick < 20 ? Operation::FixedInput
+                           : Operation::Process;
+    }
+
+    static bool creates(Operation operation) {
+        return operation == Operation::Create || operation == Operation::FixedInput;
+    }
+
+    void run_operation(Operation operation, std::mt19937_64& random) {
+        const std::size_t slot = random() % kSlots;
+        switch (operation) {
+            case Operation::Create: return create_into(slot, random);
+            case Operation::Free: return free_slot(slot);
+            case Operation::CloneToPool: return clone_to_pool(slot);
+            case Operation::FreeFromPool: return free_from_pool(random);
+            case Operation::SetLevel: return set_level(slot, random);
+            case Operation::CloseSession: return close_session(slot);
+            case Operation::Refused: return refused_calls(slot, random);
+            case Operation::FixedInput: return deterministic_run(random);
+            case Operation::Process: return process_slot(slot, random);
         }
     }
 
@@ -494,26 +528,35 @@ private:
     void worker(std::size_t index, std::chrono::steady_clock::time_point end) {
         std::mt19937_64 random(0x5EED0000u + index);
         while (std::chrono::steady_clock::now() < end && failures_.load() == 0) {
-            gate_.enter();
+            Operation operation = pick_operation(random);
+            if (!gate_.enter(creates(operation))) {
+                operation = Operation::Process;
+                gate_.enter(false);
+            }
             try {
-                operation(random);
+                run_operation(operation, random);
             } catch (const std::exception& failure) {
                 fail(std::string("host failure: ") + failure.what());
             }
-            gate_.leave();
+            gate_.leave(creates(operation));
         }
     }
 
     // Now and then frees every filter while no other call runs: the engine
-    // stops for certain, and the workers' next creation starts it again.
+    // stops for certain, and the workers' next creation starts it again. It
+    // waits for half the slots' worth of new filters in between, so that
+    // slow builds still spend most of their time calling filters.
     void dropper(std::chrono::steady_clock::time_point end) {
         std::mt19937_64 random(0x5EED0000u);
         while (failures_.load() == 0) {
-            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(300 + random() % 1200);
-            if (next >= end) {
+            const std::uint64_t created = counters_.filters_created.load();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300 + random() % 1200));
+            while (counters_.filters_created.load() < created + kSlots / 2 && std::chrono::steady_clock::now() < end) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            if (std::chrono::steady_clock::now() >= end) {
                 return;
             }
-            std::this_thread::sleep_until(next);
             gate_.close();
             if (counters_.live_filters.load() > 0) {
                 counters_.forced_stops.fetch_add(1);
@@ -575,7 +618,9 @@ TEST(Stress, EightThreadsCreateProcessCloneFreeAndRestartTheEngine) {
     EXPECT_EQ(counters.live_references.load(), 0);
     EXPECT_EQ(counters.live_filters.load(), 0);
     EXPECT_EQ(counters.engine_starts.load(), counters.engine_stops.load());
-    EXPECT_GT(counters.forced_stops.load(), 1u);
+    // At least one certain stop, and a start after a stop.
+    EXPECT_GE(counters.forced_stops.load(), 1u);
+    EXPECT_GE(counters.engine_starts.load(), 2u);
     EXPECT_GT(counters.frames.load(), 0u);
 }
 
