@@ -199,6 +199,7 @@ private:
     }
 
     void fail(const std::string& what) {
+        std::fprintf(stderr, "stress failure: %s\n", what.c_str());
         if (failures_.fetch_add(1) == 0) {
             const std::lock_guard lock(failure_mutex_);
             first_failure_ = what;
