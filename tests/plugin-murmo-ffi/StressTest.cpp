@@ -480,8 +480,21 @@ private:
         const Config& config = reference_configs_[which];
         const std::vector<std::int16_t> output = clean_reference_input(config);
         counters_.deterministic_runs.fetch_add(1);
-        if (!output.empty() && output != reference_outputs_[which]) {
-            fail("a fresh filter (" + config.name() + ") cleaned the fixed input differently under load");
+        const std::vector<std::int16_t>& expected = reference_outputs_[which];
+        if (!output.empty() && output != expected) {
+            std::size_t differing = 0;
+            std::size_t first = output.size();
+            int largest = 0;
+            for (std::size_t i = 0; i < output.size(); ++i) {
+                if (output[i] != expected[i]) {
+                    ++differing;
+                    first = std::min(first, i);
+                    largest = std::max(largest, std::abs(int(output[i]) - int(expected[i])));
+                }
+            }
+            fail("a fresh filter (" + config.name() + ") cleaned the fixed input differently under load: " +
+                 std::to_string(differing) + " of " + std::to_string(output.size()) + " samples, from sample " +
+                 std::to_string(first) + ", by up to " + std::to_string(largest));
         }
     }
 
