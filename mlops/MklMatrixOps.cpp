@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,15 @@ CBLAS_TRANSPOSE toTranspose(int trans) {
     default:
         return CblasConjTrans;
     }
+}
+
+// The serial OpenBLAS build keeps one process-wide pool of work buffers and
+// hands them out without a lock: two products running at once on different
+// threads can be given the same buffer and corrupt each other's results. Its
+// matrix products therefore run one at a time in the whole process.
+std::mutex& kitLock() {
+    static std::mutex lock;
+    return lock;
 }
 
 void requireKitRange(std::string_view operation, std::initializer_list<std::size_t> sizes) {
@@ -58,6 +68,7 @@ void MklMatrixOps::sgemv(int layout, int trans, std::size_t m, std::size_t n, fl
         requireLeading(lda, m, "MklMatrixOps::sgemv: lda < std::max(1, m)");
     }
     requireKitRange("MklMatrixOps::sgemv", {m, n, lda});
+    const std::lock_guard guard(kitLock());
     cblas_sgemv(toOrder(layout), toTranspose(trans), static_cast<blasint>(m), static_cast<blasint>(n), alpha, A,
                 static_cast<blasint>(lda), x, 1, beta, y, 1);
 }
@@ -85,6 +96,7 @@ void MklMatrixOps::sgemm(int layout, int transA, int transB, std::size_t m, std:
         requireLeading(ldc, m, "MklMatrixOps::sgemm: ldc < std::max(1, m)");
     }
     requireKitRange("MklMatrixOps::sgemm", {m, n, k, lda, ldb, ldc});
+    const std::lock_guard guard(kitLock());
     cblas_sgemm(toOrder(layout), toTranspose(transA), toTranspose(transB), static_cast<blasint>(m),
                 static_cast<blasint>(n), static_cast<blasint>(k), alpha, A, static_cast<blasint>(lda), B,
                 static_cast<blasint>(ldb), beta, C, static_cast<blasint>(ldc));

@@ -59,10 +59,12 @@ ConsumedReference::ConsumedReference(std::uint64_t handle) : object_(object_of(h
 
 ConsumedReference::~ConsumedReference() {
     BlockHeader* header = header_of(object_);
-    if (header->strong.fetch_sub(1, std::memory_order_release) != 1) {
+    // Acquire-release on every decrement, not a release decrement and an
+    // acquire fence: the thread that destroys the object sees every other
+    // holder's writes either way, and ThreadSanitizer can follow this one.
+    if (header->strong.fetch_sub(1, std::memory_order_acq_rel) != 1) {
         return;
     }
-    std::atomic_thread_fence(std::memory_order_acquire);
     object_->~MurmoTarnFilter();
     header->~BlockHeader();
     ::operator delete(static_cast<void*>(header), std::align_val_t(kBlockAlignment));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project and runs every test twice: a normal build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer; then runs every fuzz target
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the multi-threaded
+# stress test alone under ThreadSanitizer; then runs every fuzz target
 # briefly. Any failure or sanitizer report fails the run.
 set -euo pipefail
 
@@ -24,4 +25,12 @@ run_variant() { # name, extra cmake arguments...
 
 run_variant test
 run_variant sanitize -DMURMO_SANITIZE=ON -DMURMO_BUILD_BENCHMARKS=OFF
+
+# ThreadSanitizer: only the stress test and the library it loads.
+echo "=== thread-sanitizer stress test ==="
+cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMO_SANITIZE_THREAD=ON \
+  -DMURMO_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build/tsan -j "$JOBS" --target ffi_stress_tests
+TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" MURMO_STRESS_SECONDS=30 \
+  build/tsan/tests/plugin-murmo-ffi/ffi_stress_tests
 bash scripts/fuzz-smoke.sh
