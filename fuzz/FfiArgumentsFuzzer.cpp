@@ -455,6 +455,11 @@ private:
 
 }  // namespace
 
+// Each filter made copies its multi-megabyte container; freed copies would
+// fill AddressSanitizer's default quarantine (256 MB) and pass the fuzzer's
+// memory limit without any of them being live.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static const std::uint64_t kept[] = {makeFilter(1), makeFilter(2)};
     static_cast<void>(kept);
