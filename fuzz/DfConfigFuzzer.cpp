@@ -89,6 +89,11 @@ void buildAndClean(const std::vector<uint8_t>& container, const StreamDescriptor
 
 }  // namespace
 
+// Each processor's two resamplers take about a megabyte each; freed, they
+// would fill AddressSanitizer's default quarantine (256 MB) within a few
+// hundred inputs and pass the fuzzer's memory limit without being live.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 // The runtime's warnings would flood the fuzzer's output. The kept network
 // is the one every processor's container names, the graph stored in plain.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
