@@ -53,7 +53,6 @@ NoiseFilter::NoiseFilter(GlobalSdkGuard sdk_guard, NcSessionHandle session, cons
       frame_scratch_(frame_samples, 0),
       model_bytes_(model_bytes),
       frame_samples_(frame_samples),
-      mode_(settings.mode),
       duration_index_(duration_index),
       rate_index_(rate_index) {
     settings_.noise_suppression_level = stored_level(settings.noise_suppression_level);

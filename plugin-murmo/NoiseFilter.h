@@ -64,7 +64,6 @@ private:
     std::vector<std::int16_t> frame_scratch_;
     ModelBytes model_bytes_;
     std::uint64_t frame_samples_;
-    TarnMode mode_;
     murmo_audio_sdk_sys::FrameDuration duration_index_;
     murmo_audio_sdk_sys::SampleRate rate_index_;
 };

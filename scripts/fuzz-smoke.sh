@@ -24,6 +24,9 @@ TARGETS=(
   "weight weight.dict"
   "onnx_network -"
   "native_network weight.dict"
+  "classic_config json_keys.dict"
+  "df_config json_keys.dict"
+  "ffi_arguments -"
 )
 
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
