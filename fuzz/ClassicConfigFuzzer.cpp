@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,12 +97,15 @@ void buildAndClean(const NcConfigLoader& loader, std::size_t streamMs) {
         return;
     }
     std::vector<float> frame(sizes->workingSamplesPerInputFrame);
+    std::vector<float> cleaned;
     for (std::size_t n = 0; n < kFramesCleaned; ++n) {
         cleaner->perFrameConfiguration = {0, 0, 1, n + 1 == kFramesCleaned, 80.0f};
         for (std::size_t i = 0; i < frame.size(); ++i) {
             frame[i] = 8000.0f * std::sin(0.05f * static_cast<float>(n * frame.size() + i));
         }
-        static_cast<void>(cleaner->process(frame).value());
+        if (!cleaner->process(frame, cleaned)) {
+            std::abort();  // an accepted cleaner returns a frame for every frame
+        }
     }
 }
 

@@ -78,12 +78,13 @@ void buildAndClean(const std::vector<uint8_t>& container, const StreamDescriptor
         return;
     }
     std::vector<float> frame(static_cast<std::size_t>(stream.sampleRate / 1000 * stream.frameDurationMs));
+    std::vector<float> cleaned;
     for (std::size_t n = 0; n < kFramesCleaned; ++n) {
         const PerFrameConfiguration perFrame{0, 0, 0, n + 1 == kFramesCleaned, 80.0f};
         for (std::size_t i = 0; i < frame.size(); ++i) {
             frame[i] = 8000.0f * std::sin(0.05f * static_cast<float>(n * frame.size() + i));
         }
-        static_cast<void>(processor->process(frame, perFrame));
+        processor->process(frame, perFrame, cleaned);
     }
 }
 
