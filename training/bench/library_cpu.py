@@ -1,8 +1,8 @@
-"""CPU cost of the whole library per second of 48 kHz audio, against the bench's baselines.
+"""CPU cost of the whole library per second of audio, against the bench's baselines.
 
-    OPENBLAS_NUM_THREADS=1 /usr/bin/python3 -m training.bench.library_cpu [--build build/release]
+    OPENBLAS_NUM_THREADS=1 /usr/bin/python3 -m training.bench.library_cpu [--build build/release] [--rates 16000 48000]
 
-Cleans samples/noisy.wav, repeated to --seconds, with the example host
+Cleans samples/noisy.wav, converted to each rate and repeated to --seconds, with the example host
 orvane_clean_wav (noise cancellation and voice isolation, level 100, 10 ms
 frames) and with the WebRTC NS (highest level) and speexdsp tools, one
 process at a time, each on one thread. Every cleaner also runs on one second
@@ -19,13 +19,12 @@ import tempfile
 
 import numpy as np
 import soundfile as sf
+from scipy.signal import resample_poly
 
 from .cleaners import parse_cleaner
 from .runner import cpu_seconds
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
-RATE = 48000
-
 
 def cleaners(build):
     host = shlex.quote(str(pathlib.Path(build).resolve() / "examples" / "orvane_clean_wav"))
@@ -35,12 +34,12 @@ def cleaners(build):
     return library + baselines
 
 
-def write_input(folder, seconds):
-    x, rate = sf.read(str(ROOT / "samples" / "noisy.wav"), dtype="int16")
-    if rate != RATE:
-        raise ValueError(f"samples/noisy.wav is at {rate} Hz, not {RATE} Hz")
-    path = folder / f"noisy-{seconds:g}s.wav"
-    sf.write(str(path), np.resize(x, int(seconds * RATE)), RATE, subtype="PCM_16")
+def write_input(folder, seconds, rate):
+    x, source_rate = sf.read(str(ROOT / "samples" / "noisy.wav"), dtype="float32")
+    g = np.gcd(rate, source_rate)
+    x = np.clip(resample_poly(x, rate // g, source_rate // g), -1.0, 32767 / 32768)
+    path = folder / f"noisy-{rate}-{seconds:g}s.wav"
+    sf.write(str(path), np.resize(x, int(seconds * rate)), rate, subtype="PCM_16")
     return path
 
 
@@ -54,26 +53,27 @@ def main():
     parser.add_argument("--build", default=str(ROOT / "build" / "release"), help="build folder (%(default)s)")
     parser.add_argument("--seconds", type=float, default=60.0, help="audio per long run (%(default)s)")
     parser.add_argument("--repeat", type=int, default=3, help="runs per measurement, best counts (%(default)s)")
+    parser.add_argument("--rates", type=int, nargs="+", default=[16000, 48000], help="sample rates (%(default)s)")
     args = parser.parse_args()
     if args.seconds <= 1.0:
         parser.error("--seconds must be above 1")
     os.environ["OPENBLAS_NUM_THREADS"] = "1"
+    rows = []
     with tempfile.TemporaryDirectory(prefix="murmo-cpu-") as folder:
         folder = pathlib.Path(folder)
-        short, long = write_input(folder, 1.0), write_input(folder, args.seconds)
-        rows = []
-        for name, template in cleaners(args.build):
-            startup = best_cpu(template, short, folder / "out-short.wav", args.repeat)
-            total = best_cpu(template, long, folder / "out-long.wav", args.repeat)
-            rows.append((name, (total - startup) / (args.seconds - 1.0), total / args.seconds))
-    reference = next(per_second for name, per_second, _ in rows if name == "WebRTC NS")
-    print(f"CPU seconds per second of 48 kHz audio ({args.seconds:g} s of samples/noisy.wav, "
+        for rate in args.rates:
+            short, long = write_input(folder, 1.0, rate), write_input(folder, args.seconds, rate)
+            for name, template in cleaners(args.build):
+                startup = best_cpu(template, short, folder / "out-short.wav", args.repeat)
+                total = best_cpu(template, long, folder / "out-long.wav", args.repeat)
+                rows.append((rate, name, (total - startup) / (args.seconds - 1.0), total / args.seconds))
+    print(f"CPU seconds per second of audio ({args.seconds:g} s of samples/noisy.wav, 10 ms frames, "
           f"best of {args.repeat}, nproc {os.cpu_count()}, load average {os.getloadavg()[0]:.1f})\n")
-    print("| cleaner | CPU s per s, start-up excluded | × WebRTC NS | CPU s per s, whole run |")
-    print("|---|---:|---:|---:|")
-    for name, per_second, whole in rows:
-        print(f"| {name} | {per_second:.4f} | {per_second / reference:.2f} | {whole:.4f} |")
-
+    print("| rate | cleaner | CPU s per s, start-up excluded | × WebRTC NS | CPU s per s, whole run |")
+    print("|---:|---|---:|---:|---:|")
+    for rate, name, per_second, whole in rows:
+        reference = next(p for r, n, p, _ in rows if r == rate and n == "WebRTC NS")
+        print(f"| {rate} | {name} | {per_second:.4f} | {per_second / reference:.2f} | {whole:.4f} |")
 
 if __name__ == "__main__":
     main()
