@@ -3,7 +3,9 @@
 // duration. The one exception is ONNX Runtime's own Run, which allocates
 // inside (see RuntimeRunProbe.cpp): its allocations are counted apart and
 // reported as the test's properties "runtime_runs" and
-// "allocations_in_runtime_run".
+// "allocations_in_runtime_run", and held under a bound per run that the
+// shipped graph meets (249 per run) with room, so that a graph exported into
+// thousands of small nodes is caught.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ namespace {
 
 constexpr int kWarmUpFrames = 50;
 constexpr int kCountedFrames = 1000;
+constexpr std::size_t kRuntimeAllocationsPerRun = 400;
 
 // A voiced tone (140 Hz with harmonics, slowly swelling) in white noise.
 std::vector<std::int16_t> noisy_tone(std::uint32_t rate, std::size_t count) {
@@ -84,6 +87,8 @@ TEST_P(FrameAllocation, NoneAfterTheFirstFrames) {
         << kCountedFrames << " frames, " << counts.inRuntimeRun << " of them in " << counts.runtimeRuns
         << " runs of the graph runtime; the first others:\n"
         << stacks;
+    EXPECT_LE(counts.inRuntimeRun, kRuntimeAllocationsPerRun * counts.runtimeRuns)
+        << "allocations inside the graph runtime's runs";
 }
 
 std::string configuration_name(const ::testing::TestParamInfo<Configuration>& info) {
