@@ -8,10 +8,15 @@ items, its input's) RMS so that loud and quiet items weigh the same.
 """
 import torch
 
+from ..metrics.stoi_torch import stoi
+
 RESOLUTIONS = (256, 512, 1024)
 COMPRESS = 0.3
 SISDR_WEIGHT = 0.05
 LEVEL_WEIGHT = 0.5
+STOI_WEIGHT = 0.0
+QUIET_WEIGHT = 0.0
+QUIET_GOAL_DB = -30.0
 
 
 def _stft(x, n):
@@ -51,17 +56,39 @@ def level_error(output, target, eps=1e-3):
     return torch.log10(ratio) ** 2
 
 
-def loss(output, target, noisy, bandwidth_hz, rate, sisdr_weight=SISDR_WEIGHT, level_weight=LEVEL_WEIGHT):
-    """Scalar loss; items whose target is silent (noise only) skip the SI-SDR and level terms.
+def residual_db(output, noisy, eps=1e-3):
+    """Per-item output level relative to the input in dB."""
+    return 10 * torch.log10(((output ** 2).sum(-1) + eps) / ((noisy ** 2).sum(-1) + eps))
 
-    The spectral terms alone reward turning everything down wherever the
-    output resembles the target poorly, and SI-SDR ignores level; the level
-    term keeps speech at the target's loudness.
+
+def loss(output, target, noisy, bandwidth_hz, rate, sisdr_weight=SISDR_WEIGHT, level_weight=LEVEL_WEIGHT,
+         stoi_weight=STOI_WEIGHT, quiet_weight=QUIET_WEIGHT):
+    """Scalar loss and its parts (spectral, SI-SDR, level error, STOI, noise-only residual in dB).
+
+    Items whose target is silent (noise only) skip the SI-SDR, level and STOI
+    terms and instead pay for every 10 dB their output stays above
+    QUIET_GOAL_DB relative to the input. The spectral terms alone reward
+    turning everything down wherever the output resembles the target poorly,
+    and SI-SDR ignores level; the level term keeps speech at the target's
+    loudness, the STOI term guards the slow band envelopes intelligibility
+    rests on.
     """
-    reference = torch.where((target ** 2).mean(-1) > 1e-6, (target ** 2).mean(-1), (noisy ** 2).mean(-1))
+    has_speech = (target ** 2).mean(-1) > 1e-6
+    reference = torch.where(has_speech, (target ** 2).mean(-1), (noisy ** 2).mean(-1))
     norm = reference.clamp_min(1e-6).sqrt().unsqueeze(-1)
     spectral = spectral_loss(output / norm, target / norm, bandwidth_hz, rate)
-    has_speech = (target ** 2).mean(-1) > 1e-6
-    sdr = si_sdr(output, target)[has_speech].mean() if has_speech.any() else output.new_zeros(())
-    level = level_error(output, target)[has_speech].mean() if has_speech.any() else output.new_zeros(())
-    return spectral - sisdr_weight * sdr + level_weight * level, spectral.detach(), sdr.detach(), level.detach()
+    zero = output.new_zeros(())
+    sdr = level = intelligibility = residual = zero
+    if has_speech.any():
+        sdr = si_sdr(output, target)[has_speech].mean()
+        level = level_error(output, target)[has_speech].mean()
+        if stoi_weight:
+            intelligibility = stoi(target[has_speech], output[has_speech], rate).mean()
+    if (~has_speech).any():
+        residual = residual_db(output[~has_speech], noisy[~has_speech])
+        quiet = torch.relu(residual - QUIET_GOAL_DB).mean() / 10
+        residual = residual.mean()
+    else:
+        quiet = zero
+    value = spectral - sisdr_weight * sdr + level_weight * level - stoi_weight * intelligibility + quiet_weight * quiet
+    return value, [t.detach() for t in (spectral, sdr, level, intelligibility, residual)]

@@ -89,8 +89,9 @@ def _worker(rank, args):
         noisy, target, bandwidth = batch(pool, rng, args.batch, args.hops, args.p_noise_only, args.p_clean)
         output = pipeline.run(net, noisy, window=window)
         usable = noisy.shape[-1] - pipeline.HOP  # the last hop lacks its second frame
-        value, spectral, sdr, level = losses.loss(output[:, :usable], target[:, :usable], noisy[:, :usable],
-                                                  bandwidth, pipeline.RATE, args.sisdr_weight, args.level_weight)
+        value, parts = losses.loss(output[:, :usable], target[:, :usable], noisy[:, :usable], bandwidth,
+                                   pipeline.RATE, args.sisdr_weight, args.level_weight, args.stoi_weight,
+                                   args.quiet_weight)
         optimiser.zero_grad()
         value.backward()
         flat = torch.cat([p.grad.flatten() for p in params])
@@ -103,11 +104,12 @@ def _worker(rank, args):
         torch.nn.utils.clip_grad_norm_(params, 1.0)
         optimiser.step()
         step += 1
-        log.append((spectral.item(), sdr.item(), 10 * level.sqrt().item()))
+        spectral, sdr, level, intelligibility, residual = (t.item() for t in parts)
+        log.append((spectral, sdr, 10 * level ** 0.5, intelligibility, residual))
         if rank == 0 and step % 20 == 0:
-            s, d, g = np.mean(log, 0)
-            print(f"step {step} {elapsed / 60:.1f} min lr {lr:.2e} spectral {s:.4f} si-sdr {d:.2f} level-error {g:.1f} dB",
-                  flush=True)
+            s, d, g, i, r = np.mean(log, 0)
+            print(f"step {step} {elapsed / 60:.1f} min lr {lr:.2e} spectral {s:.4f} si-sdr {d:.2f} "
+                  f"level-error {g:.1f} dB stoi {i:.3f} noise-only residual {r:.1f} dB", flush=True)
             log = []
         if rank == 0 and time.time() - last_save > args.save_minutes * 60:
             _save(net, optimiser, step, time.time() - started, checkpoint)
@@ -144,6 +146,11 @@ def main():
                         help="weight of the SI-SDR term per dB (%(default)s)")
     parser.add_argument("--level-weight", type=float, default=losses.LEVEL_WEIGHT,
                         help="weight of the squared level error in units of 10 dB (%(default)s)")
+    parser.add_argument("--stoi-weight", type=float, default=losses.STOI_WEIGHT,
+                        help="weight of the (differentiable) STOI of speech items (%(default)s)")
+    parser.add_argument("--quiet-weight", type=float, default=losses.QUIET_WEIGHT,
+                        help="weight per 10 dB a noise-only item's output stays above "
+                             f"{losses.QUIET_GOAL_DB:g} dB of its input (%(default)s)")
     args = parser.parse_args()
     pathlib.Path(args.dir).mkdir(parents=True, exist_ok=True)
     mp.spawn(_worker, args=(args,), nprocs=args.procs)

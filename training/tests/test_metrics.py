@@ -1,10 +1,12 @@
 import unittest
 
 import numpy as np
+import torch
 
 from training.metrics import (estimate_delay, noise_attenuation_db, remove_delay, si_sdr,
                               speech_damage_db, stoi)
 from training.metrics.stoi import third_octave_matrix
+from training.metrics.stoi_torch import stoi as torch_stoi
 from training.tests.synthetic import FS, speech_like
 
 
@@ -74,6 +76,15 @@ class StoiTest(unittest.TestCase):
     def test_too_short_rejected(self):
         with self.assertRaises(ValueError):
             stoi(self.clean[:FS // 4], self.clean[:FS // 4], FS)
+
+    def test_differentiable_copy_follows_the_measure(self):
+        cases = [self.clean] + [self.noisy(snr) for snr in (20, 5, -5)]
+        expected = [stoi(self.clean, processed, FS) for processed in cases]
+        processed = torch.tensor(np.stack(cases), requires_grad=True)
+        scores = torch_stoi(torch.tensor(np.stack([self.clean] * len(cases))), processed, FS)
+        np.testing.assert_allclose(scores.detach().numpy(), expected, atol=0.015)
+        scores.sum().backward()
+        self.assertTrue(torch.isfinite(processed.grad).all())
 
 
 class FilterMeasuresTest(unittest.TestCase):

@@ -117,8 +117,9 @@ class PipelineTest(unittest.TestCase):
         features = pipe.features(torch_spectrum, torch.from_numpy(gains)[None])
         np.testing.assert_allclose(features[0].numpy(), expected, atol=2e-4)
         y = pipe.synthesise(torch_spectrum, torch.ones(1, len(raw), 150))[0].numpy()
-        dc = np.convolve(x, np.ones(960) / 960, mode="same")[:len(y)]  # bin 0 is removed
-        np.testing.assert_allclose(y[960:-960], (x[:len(y)] - dc)[960:-960], atol=40)
+        # Only the Nyquist bin is outside the filtered range.
+        error = y[960:-960] - x[960:len(y) - 960]
+        self.assertLess(power_db(error) - power_db(x), -40)
 
 
 class ShippedModelTest(unittest.TestCase):

@@ -66,7 +66,8 @@ class Cleaner:
         out = np.zeros((len(raw) + 1) * pipeline.STEP, np.float32)
         for k in range(len(raw)):
             gains = network(features[k].astype(np.float32))
-            mask = np.concatenate([[0.0], (gains ** 2) @ spread]).astype(np.float32)
+            mask = np.zeros(pipeline.BINS, np.float32)
+            mask[pipeline.RANGE_START:pipeline.RANGE_END] = (gains ** 2) @ spread
             frame = np.fft.irfft(spectrum[k] * mask, n=pipeline.FRAME).astype(np.float32) * window
             out[k * pipeline.STEP:k * pipeline.STEP + pipeline.FRAME] += frame
         y = out[pipeline.STEP:]

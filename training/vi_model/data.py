@@ -11,8 +11,9 @@ from . import pipeline
 SCALE = 32768.0
 # More competing talkers than the bench draws: they are what this model is for.
 TRAIN_MIX = MixConfig(seconds=3.0, p_competing=0.5)
-HIGH_SNR_EVERY = 8          # every 8th example is nearly clean speech
+HIGH_SNR_EVERY = 8          # every 8th example is nearly clean speech,
 HIGH_SNR_DB = (30.0, 50.0)
+CLEAN_EVERY = 8             # and every 8th, four later, exactly clean
 
 
 def generator(split, seed, cache=DEFAULT_CACHE, config=TRAIN_MIX):
@@ -27,7 +28,8 @@ def example(gen, index):
     if index % HIGH_SNR_EVERY == 0:
         snr = gen.rng(index, stream=9).uniform(*HIGH_SNR_DB)
     m = gen(index, snr_db=snr)
-    noisy = np.clip(m.noisy * SCALE, -32768, 32767).astype(np.float32)
+    mixture = m.target_vi if index % CLEAN_EVERY == CLEAN_EVERY // 2 else m.noisy
+    noisy = np.clip(mixture * SCALE, -32768, 32767).astype(np.float32)
     gains = pipeline.loudness_gains(pipeline.frames(noisy))
     return noisy, (m.target_vi * SCALE).astype(np.float32), gains, np.float32(m.bandwidth_hz)
 

@@ -1,9 +1,9 @@
 """The classic pipeline around the network, as the engine runs it at 32 kHz.
 
 Frames of 960 samples every 480 (the first one half silence), a Vorbis window,
-an unscaled real DFT, bin powers 1..480 scaled by the loudness gain, 150 bands,
+an unscaled real DFT, bin powers 0..479 scaled by the loudness gain, 150 bands,
 log(power + 1000), the four newest band vectors normalised per band; the 150
-network outputs, squared, become the mask of bins 1..480 (bin 0 gets 0), then
+network outputs, squared, become the mask of bins 0..479 (the Nyquist bin gets 0), then
 inverse DFT (scaled by 1/N), the window again and overlap-add.
 
 These numpy functions are the reference the engine must match; differentiable.py
@@ -17,7 +17,7 @@ RATE = 32000
 STEP = 480
 FRAME = 2 * STEP
 BINS = FRAME // 2 + 1
-RANGE_START, RANGE_END = 1, 481
+RANGE_START, RANGE_END = 0, 480
 COMPRESS_RATE = 3
 BANDS = 150
 FRAME_COUNT = 4

@@ -2,8 +2,10 @@
 
     /usr/bin/python3 -m training.vi_model.train --state 256 --minutes 60
 
-Checkpoints go to /var/cache/murmo-train/vi/s<state>/; running the same
-command again continues from the last one.
+Checkpoints go to /var/cache/murmo-train/vi/s<state>/ (or --name), with the
+run's normalisation statistics; running the same command again continues from
+the last checkpoint. --init starts a new run (fresh optimiser) from another
+run's weights.
 """
 import argparse
 import json
@@ -14,6 +16,7 @@ import numpy as np
 import torch
 
 from ..metrics import si_sdr
+from ..metrics.stoi_torch import stoi
 from . import data, pipeline
 from .differentiable import Pipeline
 from .network import MiniGru
@@ -47,7 +50,7 @@ def neg_si_sdr(y, s):
     return -10 * torch.log10(ratio + 1e-8).mean()
 
 
-def run(model, pipe, noisy, target, gains, bandwidth, sisdr_weight=SISDR_WEIGHT):
+def run(model, pipe, noisy, target, gains, bandwidth, sisdr_weight=SISDR_WEIGHT, stoi_weight=0.0):
     spectrum = pipe.analyse(noisy)
     outputs, _ = model(pipe.features(spectrum, gains))
     y = pipe.synthesise(spectrum, outputs)
@@ -56,6 +59,8 @@ def run(model, pipe, noisy, target, gains, bandwidth, sisdr_weight=SISDR_WEIGHT)
     # The spectral term looks only below each example's bandwidth; SI-SDR over the whole band
     # still asks for the noise above it to go.
     loss = stft_loss(y, s, bandwidth, scale) + sisdr_weight * neg_si_sdr(y, s)
+    if stoi_weight:
+        loss = loss - stoi_weight * stoi(s, y, pipeline.RATE).mean()
     return loss, y, s
 
 
@@ -79,14 +84,16 @@ def main():
     parser.add_argument("--threads", type=int, default=2)
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--sisdr-weight", type=float, default=SISDR_WEIGHT, help="weight of the SI-SDR term")
+    parser.add_argument("--stoi-weight", type=float, default=0.0, help="weight of the (differentiable) STOI")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
+    parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
     folder = CHECKPOINTS / (args.name or f"s{args.state}")
     folder.mkdir(parents=True, exist_ok=True)
 
-    norm_path = CHECKPOINTS / "normalisation.json"
+    norm_path = folder / "normalisation.json"
     if not norm_path.exists():
         mu, sd = data.normalisation(data.generator("train", SEED))
         norm_path.write_text(json.dumps({"weight_MU": mu.tolist(), "weight_SD": sd.tolist()}))
@@ -102,6 +109,8 @@ def main():
         optimiser.load_state_dict(state["optimiser"])
         step, elapsed = state["step"], state["elapsed"]
         print(f"resumed at step {step} ({elapsed / 60:.1f} min)", flush=True)
+    elif args.init:
+        model.load_state_dict(torch.load(args.init)["model"])
 
     val_gen = data.generator("validation", VALIDATION_SEED)
     val_batch = [torch.from_numpy(np.stack(x)) for x in zip(*(data.example(val_gen, i) for i in range(32)))]
@@ -113,7 +122,7 @@ def main():
         lr = args.lr * min(1.0, 0.3 + 0.7 * (1 - elapsed / (args.minutes * 60)))
         for group in optimiser.param_groups:
             group["lr"] = lr
-        loss, _, _ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight)
+        loss, _, _ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight)
         optimiser.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
