@@ -19,6 +19,11 @@ def _framing(rate):
     return frame, frame // 2, nfft
 
 
+def _norm(v):
+    # Unlike Tensor.norm, finite gradients at zero (silent or constant envelopes).
+    return (v.pow(2).sum(-1) + 1e-12).sqrt()
+
+
 def _band_envelopes(x, frame, hop, nfft, bands):
     window = torch.hann_window(frame + 2, periodic=False, dtype=x.dtype)[1:-1]
     frames = x.unfold(-1, frame, hop) * window
@@ -44,11 +49,11 @@ def stoi(clean, processed, rate):
             continue
         xs = x.unfold(-1, SEGMENT, 1)
         ys = y.unfold(-1, SEGMENT, 1)
-        alpha = xs.norm(dim=-1, keepdim=True) / (ys.norm(dim=-1, keepdim=True) + 1e-12)
+        alpha = (_norm(xs) / _norm(ys)).unsqueeze(-1)
         ys = torch.minimum(alpha * ys, bound * xs)
         xs = xs - xs.mean(-1, keepdim=True)
         ys = ys - ys.mean(-1, keepdim=True)
-        corr = (xs * ys).sum(-1) / (xs.norm(dim=-1) * ys.norm(dim=-1) + 1e-12)
+        corr = (xs * ys).sum(-1) / (_norm(xs) * _norm(ys))
         scores.append(corr.mean())
     return torch.stack(scores)
 

@@ -101,8 +101,8 @@ def _worker(rank, args):
         for p in params:
             p.grad.copy_(flat[offset:offset + p.numel()].view_as(p))
             offset += p.numel()
-        torch.nn.utils.clip_grad_norm_(params, 1.0)
-        optimiser.step()
+        if torch.isfinite(torch.nn.utils.clip_grad_norm_(params, 1.0)):  # the same on every process
+            optimiser.step()
         step += 1
         spectral, sdr, level, intelligibility, residual = (t.item() for t in parts)
         log.append((spectral, sdr, 10 * level ** 0.5, intelligibility, residual))

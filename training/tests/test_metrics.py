@@ -83,8 +83,10 @@ class StoiTest(unittest.TestCase):
         processed = torch.tensor(np.stack(cases), requires_grad=True)
         scores = torch_stoi(torch.tensor(np.stack([self.clean] * len(cases))), processed, FS)
         np.testing.assert_allclose(scores.detach().numpy(), expected, atol=0.015)
+        silent = torch.zeros(1, self.clean.size, dtype=torch.float64, requires_grad=True)
+        scores = torch.cat([scores, torch_stoi(torch.tensor(self.clean[None]), silent, FS)])
         scores.sum().backward()
-        self.assertTrue(torch.isfinite(processed.grad).all())
+        self.assertTrue(torch.isfinite(processed.grad).all() and torch.isfinite(silent.grad).all())
 
 
 class FilterMeasuresTest(unittest.TestCase):

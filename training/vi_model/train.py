@@ -125,8 +125,8 @@ def main():
         loss, _, _ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight)
         optimiser.zero_grad()
         loss.backward()
-        torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
-        optimiser.step()
+        if torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)):
+            optimiser.step()
         running.append(float(loss))
         step += 1
         elapsed = time.time() - started
