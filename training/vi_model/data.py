@@ -13,7 +13,8 @@ SCALE = 32768.0
 TRAIN_MIX = MixConfig(seconds=3.0, p_competing=0.5)
 HIGH_SNR_EVERY = 8          # every 8th example is nearly clean speech,
 HIGH_SNR_DB = (30.0, 50.0)
-CLEAN_EVERY = 8             # and every 8th, four later, exactly clean
+CLEAN_EVERY = 8             # every 8th, four later, exactly clean,
+NOISE_ONLY_EVERY = 8        # and every 8th, six later, noise alone (silent target)
 
 
 def generator(split, seed, cache=DEFAULT_CACHE, config=TRAIN_MIX):
@@ -28,10 +29,14 @@ def example(gen, index):
     if index % HIGH_SNR_EVERY == 0:
         snr = gen.rng(index, stream=9).uniform(*HIGH_SNR_DB)
     m = gen(index, snr_db=snr)
-    mixture = m.target_vi if index % CLEAN_EVERY == CLEAN_EVERY // 2 else m.noisy
+    mixture, target = m.noisy, m.target_vi
+    if index % CLEAN_EVERY == CLEAN_EVERY // 2:
+        mixture = target
+    elif index % NOISE_ONLY_EVERY == NOISE_ONLY_EVERY * 3 // 4:
+        mixture, target = m.noise, np.zeros_like(target)
     noisy = np.clip(mixture * SCALE, -32768, 32767).astype(np.float32)
     gains = pipeline.loudness_gains(pipeline.frames(noisy))
-    return noisy, (m.target_vi * SCALE).astype(np.float32), gains, np.float32(m.bandwidth_hz)
+    return noisy, (target * SCALE).astype(np.float32), gains, np.float32(m.bandwidth_hz)
 
 
 class Examples(torch.utils.data.IterableDataset):

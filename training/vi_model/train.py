@@ -58,9 +58,13 @@ def run(model, pipe, noisy, target, gains, bandwidth, sisdr_weight=SISDR_WEIGHT,
     scale = 1.0 / (noisy.pow(2).mean(dim=1, keepdim=True).sqrt() + 1.0)
     # The spectral term looks only below each example's bandwidth; SI-SDR over the whole band
     # still asks for the noise above it to go.
-    loss = stft_loss(y, s, bandwidth, scale) + sisdr_weight * neg_si_sdr(y, s)
-    if stoi_weight:
-        loss = loss - stoi_weight * stoi(s, y, pipeline.RATE).mean()
+    # SI-SDR and STOI only for examples with speech; for noise alone the spectral term asks for silence.
+    speech = s.pow(2).mean(dim=1) > 1.0
+    loss = stft_loss(y, s, bandwidth, scale)
+    if speech.any():
+        loss = loss + sisdr_weight * neg_si_sdr(y[speech], s[speech])
+        if stoi_weight:
+            loss = loss - stoi_weight * stoi(s[speech], y[speech], pipeline.RATE).mean()
     return loss, y, s
 
 
@@ -70,7 +74,7 @@ def validate(model, pipe, batch):
         loss, y, s = run(model, pipe, *batch)
     noisy = batch[0][:, :y.shape[1]]
     gain = [si_sdr(yy.double().numpy(), ss.double().numpy()) - si_sdr(nn.double().numpy(), ss.double().numpy())
-            for yy, ss, nn in zip(y, s, noisy)]
+            for yy, ss, nn in zip(y, s, noisy) if ss.pow(2).mean() > 1.0 and not torch.equal(nn, ss)]
     model.train()
     return float(loss), float(np.mean(gain))
 
