@@ -54,20 +54,23 @@ class Cleaner:
         norm = config["normalizationParams"]
         self.mu = np.tile(np.asarray(norm["weight_MU"], np.float32), pipeline.FRAME_COUNT)
         self.sd = np.tile(np.asarray(norm["weight_SD"], np.float32), pipeline.FRAME_COUNT)
+        # The filtered bins as the model was trained: the configuration says which.
+        self.start = config["rescaleRange"]["filterRangeStart"]
+        self.end = config["rescaleRange"]["filterRangeEnd"]
 
     def __call__(self, x):
         """Cleans samples at 32 kHz in 16-bit scale; returns as many samples, aligned."""
         window = pipeline.vorbis_window()
         raw = pipeline.frames(x)
         spectrum = np.fft.rfft(raw * window).astype(np.complex64)
-        features = (pipeline.stack(pipeline.log_bands(spectrum, pipeline.loudness_gains(raw))) - self.mu) / self.sd
+        features = (pipeline.stack(pipeline.log_bands(spectrum, pipeline.loudness_gains(raw), self.start, self.end)) - self.mu) / self.sd
         network = MiniGruStep(self.weights)
         spread = pipeline.band_matrix()
         out = np.zeros((len(raw) + 1) * pipeline.STEP, np.float32)
         for k in range(len(raw)):
             gains = network(features[k].astype(np.float32))
             mask = np.zeros(pipeline.BINS, np.float32)
-            mask[pipeline.RANGE_START:pipeline.RANGE_END] = (gains ** 2) @ spread
+            mask[self.start:self.end] = (gains ** 2) @ spread
             frame = np.fft.irfft(spectrum[k] * mask, n=pipeline.FRAME).astype(np.float32) * window
             out[k * pipeline.STEP:k * pipeline.STEP + pipeline.FRAME] += frame
         y = out[pipeline.STEP:]

@@ -82,9 +82,9 @@ def loudness_gains(raw_frames):
     return gains
 
 
-def log_bands(spectrum, gains):
-    """numpy: {K, BANDS} log band powers of a {K, BINS} spectrum."""
-    power = np.square(np.abs(spectrum[:, RANGE_START:RANGE_END]) * gains[:, None])
+def log_bands(spectrum, gains, start=RANGE_START, end=RANGE_END):
+    """numpy: {K, BANDS} log band powers of bins start..end-1 of a {K, BINS} spectrum."""
+    power = np.square(np.abs(spectrum[:, start:end]) * gains[:, None])
     return np.log(power @ band_matrix().T + LPS_EPS).astype(np.float32)
 
 
