@@ -392,11 +392,17 @@ private:
         keep(buffer);
     }
 
+    // Removes one of the kept buffers, chosen by the input, and returns it.
+    ByteBuffer takeBuffer() {
+        const std::size_t index = in.ConsumeIntegralInRange<std::size_t>(0, buffers.size() - 1);
+        const ByteBuffer buffer = buffers[index];
+        buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(index));
+        return buffer;
+    }
+
     void reserve() {
         if (buffers.empty()) return;
-        const std::size_t index = in.ConsumeIntegralInRange<std::size_t>(0, buffers.size() - 1);
-        const ByteBuffer original = buffers[index];
-        buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(index));
+        const ByteBuffer original = takeBuffer();
         std::vector<ByteBuffer> kept;
         const ByteBuffer given = passed(original, kept);
         const std::uint64_t additional = size();
@@ -416,9 +422,7 @@ private:
 
     void freeBuffer() {
         if (buffers.empty()) return;
-        const std::size_t index = in.ConsumeIntegralInRange<std::size_t>(0, buffers.size() - 1);
-        const ByteBuffer original = buffers[index];
-        buffers.erase(buffers.begin() + static_cast<std::ptrdiff_t>(index));
+        const ByteBuffer original = takeBuffer();
         std::vector<ByteBuffer> kept;
         const ByteBuffer given = passed(original, kept);
         CallStatus status{};

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "common/TextConversion.h"
 #include "frame_processors/deepfilternet/DfProcessor.h"
+#include "tests/support/RawFloats.h"
 
 namespace {
 
@@ -21,13 +21,7 @@ constexpr int kRate = 32000;
 constexpr int kFrameMs = 10;
 
 std::vector<float> readFloats(const std::string& name) {
-    std::ifstream file(std::string(MURMO_NC_PARITY_DIR) + "/" + name, std::ios::binary);
-    std::vector<float> values;
-    float value = 0.0F;
-    while (file.read(reinterpret_cast<char*>(&value), sizeof value)) {
-        values.push_back(value);
-    }
-    return values;
+    return MURMO::TEST::readRawFloats(std::string(MURMO_NC_PARITY_DIR) + "/" + name);
 }
 
 // The engine's DeepFilterNet pipeline with the shipped noise-cancellation

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "frame_processors/classic/MainCleaner.h"
 #include "frame_processors/classic/NcConfigLoader.h"
 #include "tests/frame_processors/classic/ClassicFixtures.h"
+#include "tests/support/RawFloats.h"
 
 namespace {
 
@@ -17,13 +17,7 @@ using MURMO::Audio::NoiseCancellation::MainCleaner;
 using MURMO::Audio::NoiseCancellation::NcConfigLoader;
 
 std::vector<float> readFloats(const std::string& name) {
-    std::ifstream file(std::string(std::getenv("MURMO_TEST_DATA")) + "/" + name, std::ios::binary);
-    std::vector<float> values;
-    float value = 0.0F;
-    while (file.read(reinterpret_cast<char*>(&value), sizeof value)) {
-        values.push_back(value);
-    }
-    return values;
+    return MURMO::TEST::readRawFloats(std::string(std::getenv("MURMO_TEST_DATA")) + "/" + name);
 }
 
 // The engine's classic pipeline with the shipped voice-isolation container
