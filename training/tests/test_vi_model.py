@@ -9,7 +9,7 @@ import torch
 
 from training.levels import power_db
 from training.metrics import si_sdr, stoi
-from training.vi_model import pipeline
+from training.vi_model import pipeline, train
 from training.vi_model.clean import MODEL_DIR, Cleaner, MiniGruStep, resample
 from training.vi_model.differentiable import Pipeline
 from training.vi_model.fp_config import fp_config
@@ -120,6 +120,26 @@ class PipelineTest(unittest.TestCase):
         # Only the Nyquist bin is outside the filtered range.
         error = y[960:-960] - x[960:len(y) - 960]
         self.assertLess(power_db(error) - power_db(x), -40)
+
+
+class LossTest(unittest.TestCase):
+    def test_competing_level_follows_uniform_gains_down_to_the_floor(self):
+        talker = torch.from_numpy(np.random.default_rng(3).standard_normal((1, 9600)).astype(np.float32) * 1000)
+        pipe = Pipeline(np.zeros(150), np.ones(150))
+        frames = pipe.analyse(talker).shape[1]
+        # Squared gains act on amplitude, so power falls by 40 log10(gain) dB.
+        for gain, expected in [(1.0, 0.0), (0.5, 40 * np.log10(0.5)), (0.01, train.COMPETING_FLOOR_DB)]:
+            level = train.competing_level_db(pipe, talker, torch.full((1, frames, 150), gain))
+            self.assertAlmostEqual(float(level[0]), expected, delta=0.1)
+
+    def test_si_sdr_term_saturates_at_the_cap(self):
+        s = torch.from_numpy(np.random.default_rng(4).standard_normal((2, 4000)).astype(np.float32))
+        noisy = s + torch.tensor([[0.1], [1.0]]) * torch.randn(2, 4000, generator=torch.Generator().manual_seed(4))
+        self.assertAlmostEqual(float(train.neg_si_sdr(s, s)), -train.SI_SDR_CAP_DB, delta=0.01)
+        # The cap adds its share to the error power: -10 log10(10^(-SI-SDR / 10) + 10^(-cap / 10)).
+        capped = lambda db: -10 * np.log10(10 ** (-db / 10) + 10 ** (-train.SI_SDR_CAP_DB / 10))
+        expected = -np.mean([capped(si_sdr(n.double().numpy(), t.double().numpy())) for n, t in zip(noisy, s)])
+        self.assertAlmostEqual(float(train.neg_si_sdr(noisy, s)), expected, delta=0.1)
 
 
 class ShippedModelTest(unittest.TestCase):

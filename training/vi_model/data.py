@@ -24,19 +24,20 @@ def generator(split, seed, cache=DEFAULT_CACHE, config=TRAIN_MIX):
 
 
 def example(gen, index):
-    """(noisy, target, loudness gains per frame, bandwidth) in 16-bit scale, float32."""
+    """(noisy, target, loudness gains per frame, bandwidth, competing talker as heard) in 16-bit scale, float32."""
     snr = None
     if index % HIGH_SNR_EVERY == 0:
         snr = gen.rng(index, stream=9).uniform(*HIGH_SNR_DB)
     m = gen(index, snr_db=snr)
-    mixture, target = m.noisy, m.target_vi
+    mixture, target, competing = m.noisy, m.target_vi, m.interference
     if index % CLEAN_EVERY == CLEAN_EVERY // 2:
-        mixture = target
+        mixture, competing = target, np.zeros_like(target)
     elif index % NOISE_ONLY_EVERY == NOISE_ONLY_EVERY * 3 // 4:
-        mixture, target = m.noise, np.zeros_like(target)
+        mixture, target, competing = m.noise, np.zeros_like(target), np.zeros_like(target)
     noisy = np.clip(mixture * SCALE, -32768, 32767).astype(np.float32)
     gains = pipeline.loudness_gains(pipeline.frames(noisy))
-    return noisy, (target * SCALE).astype(np.float32), gains, np.float32(m.bandwidth_hz)
+    return (noisy, (target * SCALE).astype(np.float32), gains, np.float32(m.bandwidth_hz),
+            (competing * SCALE).astype(np.float32))
 
 
 class Examples(torch.utils.data.IterableDataset):
@@ -61,7 +62,7 @@ def normalisation(gen, count=200):
     """Per-band mean and deviation of the log band powers over `count` examples."""
     logs = []
     for i in range(count):
-        noisy, _, gains, _ = example(gen, 10_000_000 + i)
+        noisy, _, gains, *_ = example(gen, 10_000_000 + i)
         spectrum = np.fft.rfft(pipeline.frames(noisy) * pipeline.vorbis_window())
         logs.append(pipeline.log_bands(spectrum, gains))
     logs = np.concatenate(logs).astype(np.float64)

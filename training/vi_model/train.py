@@ -25,6 +25,9 @@ CHECKPOINTS = pathlib.Path("/var/cache/murmo-train/vi")
 SEED = 1313
 VALIDATION_SEED = 4242
 SISDR_WEIGHT = 0.02
+COMPETING_FLOOR_DB = -20.0
+WARMUP_STEPS = 1000
+SI_SDR_CAP_DB = 30.0
 
 
 def stft_loss(y, s, bandwidth, scale, fft=512):
@@ -43,14 +46,25 @@ def stft_loss(y, s, bandwidth, scale, fft=512):
 
 
 def neg_si_sdr(y, s):
-    """Mean negative SI-SDR in dB over the batch."""
+    """Mean negative SI-SDR in dB over the batch, each example's saturating at SI_SDR_CAP_DB: uncapped,
+    clean examples (where passing everything scores 60 dB and more) outweigh all the noisy ones and
+    pull the network towards passing everything."""
     y, s = y - y.mean(dim=1, keepdim=True), s - s.mean(dim=1, keepdim=True)
     target = (y * s).sum(dim=1, keepdim=True) / (s.pow(2).sum(dim=1, keepdim=True) + 1e-8) * s
-    ratio = target.pow(2).sum(dim=1) / ((y - target).pow(2).sum(dim=1) + 1e-8)
-    return -10 * torch.log10(ratio + 1e-8).mean()
+    power = target.pow(2).sum(dim=1)
+    error = (y - target).pow(2).sum(dim=1) + 10 ** (-SI_SDR_CAP_DB / 10) * power
+    return -10 * torch.log10(power / (error + 1e-8) + 1e-8).mean()
 
 
-def run(model, pipe, noisy, target, gains, bandwidth, sisdr_weight=SISDR_WEIGHT, stoi_weight=0.0):
+def competing_level_db(pipe, competing, outputs):
+    """Per example, the competing talker's energy after the gains relative to before, in dB (floored)."""
+    passed = pipe.synthesise(pipe.analyse(competing), outputs)
+    before = competing[:, :passed.shape[1]].pow(2).sum(dim=1)
+    return (10 * torch.log10(passed.pow(2).sum(dim=1) / (before + 1e-8) + 1e-8)).clamp(min=COMPETING_FLOOR_DB)
+
+
+def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SISDR_WEIGHT, stoi_weight=0.0,
+        competing_weight=0.0):
     spectrum = pipe.analyse(noisy)
     outputs, _ = model(pipe.features(spectrum, gains))
     y = pipe.synthesise(spectrum, outputs)
@@ -65,18 +79,28 @@ def run(model, pipe, noisy, target, gains, bandwidth, sisdr_weight=SISDR_WEIGHT,
         loss = loss + sisdr_weight * neg_si_sdr(y[speech], s[speech])
         if stoi_weight:
             loss = loss - stoi_weight * stoi(s[speech], y[speech], pipeline.RATE).mean()
+    # The mask acts linearly on the mixture, so the competing talker's share of the output is its own
+    # spectrum under the same gains: ask directly for it to go.
+    talker = competing.pow(2).mean(dim=1) > 1.0
+    if competing_weight and talker.any():
+        loss = loss + competing_weight * competing_level_db(pipe, competing[talker], outputs[talker]).mean()
     return loss, y, s
 
 
 def validate(model, pipe, batch):
+    """(loss, mean SI-SDR gain over noisy mixtures, mean competing-talker level change in dB)."""
     model.eval()
     with torch.no_grad():
         loss, y, s = run(model, pipe, *batch)
-    noisy = batch[0][:, :y.shape[1]]
+        noisy, gains, competing = batch[0], batch[2], batch[4]
+        talker = competing.pow(2).mean(dim=1) > 1.0
+        outputs, _ = model(pipe.features(pipe.analyse(noisy[talker]), gains[talker]))
+        competing_db = competing_level_db(pipe, competing[talker], outputs).mean()
+    noisy = noisy[:, :y.shape[1]]
     gain = [si_sdr(yy.double().numpy(), ss.double().numpy()) - si_sdr(nn.double().numpy(), ss.double().numpy())
             for yy, ss, nn in zip(y, s, noisy) if ss.pow(2).mean() > 1.0 and not torch.equal(nn, ss)]
     model.train()
-    return float(loss), float(np.mean(gain))
+    return float(loss), float(np.mean(gain)), float(competing_db)
 
 
 def main():
@@ -89,6 +113,8 @@ def main():
     parser.add_argument("--workers", type=int, default=2)
     parser.add_argument("--sisdr-weight", type=float, default=SISDR_WEIGHT, help="weight of the SI-SDR term")
     parser.add_argument("--stoi-weight", type=float, default=0.0, help="weight of the (differentiable) STOI")
+    parser.add_argument("--competing-weight", type=float, default=0.0,
+                        help="weight of the competing talker's level after the gains, in dB")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
     args = parser.parse_args()
@@ -123,10 +149,13 @@ def main():
     log = open(folder / "log.txt", "a")
     started, last_save, running = time.time() - elapsed, time.time(), []
     for batch in loader:
-        lr = args.lr * min(1.0, 0.3 + 0.7 * (1 - elapsed / (args.minutes * 60)))
+        # A warm-up: full-rate first steps from random weights kill the head's ReLUs (constant output).
+        warmup = min(1.0, (step + 1) / WARMUP_STEPS)
+        lr = args.lr * warmup * min(1.0, 0.3 + 0.7 * (1 - elapsed / (args.minutes * 60)))
         for group in optimiser.param_groups:
             group["lr"] = lr
-        loss, _, _ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight)
+        loss, _, _ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight,
+                         competing_weight=args.competing_weight)
         optimiser.zero_grad()
         loss.backward()
         if torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)):
@@ -136,9 +165,9 @@ def main():
         elapsed = time.time() - started
         done = elapsed >= args.minutes * 60
         if step % 100 == 0 or done:
-            val_loss, val_gain = validate(model, pipe, val_batch)
+            val_loss, val_gain, val_competing = validate(model, pipe, val_batch)
             line = (f"step {step} min {elapsed / 60:.1f} train {np.mean(running):.4f} "
-                    f"val {val_loss:.4f} val_sisdr_gain {val_gain:.2f} lr {lr:.2e}")
+                    f"val {val_loss:.4f} val_sisdr_gain {val_gain:.2f} competing {val_competing:.1f} dB lr {lr:.2e}")
             print(line, flush=True)
             log.write(line + "\n")
             log.flush()
