@@ -43,15 +43,15 @@ def example(gen, index):
 class Examples(torch.utils.data.IterableDataset):
     """Endless examples from a start index, split between loader workers."""
 
-    def __init__(self, split, seed, start=0):
+    def __init__(self, split, seed, start=0, config=TRAIN_MIX):
         super().__init__()
-        self.split, self.seed, self.start = split, seed, start
+        self.split, self.seed, self.start, self.config = split, seed, start, config
 
     def __iter__(self):
         info = torch.utils.data.get_worker_info()
         worker, workers = (info.id, info.num_workers) if info else (0, 1)
         torch.set_num_threads(1)
-        gen = generator(self.split, self.seed)
+        gen = generator(self.split, self.seed, config=self.config)
         index = self.start + worker
         while True:
             yield example(gen, index)

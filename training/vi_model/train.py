@@ -8,6 +8,7 @@ the last checkpoint. --init starts a new run (fresh optimiser) from another
 run's weights.
 """
 import argparse
+import dataclasses
 import json
 import pathlib
 import time
@@ -115,6 +116,8 @@ def main():
     parser.add_argument("--stoi-weight", type=float, default=0.0, help="weight of the (differentiable) STOI")
     parser.add_argument("--competing-weight", type=float, default=0.0,
                         help="weight of the competing talker's level after the gains, in dB")
+    parser.add_argument("--snr-db", type=float, nargs=2, metavar=("LOW", "HIGH"),
+                        help="draw the mixtures' SNR from this range instead of the bench's")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
     args = parser.parse_args()
@@ -144,13 +147,14 @@ def main():
 
     val_gen = data.generator("validation", VALIDATION_SEED)
     val_batch = [torch.from_numpy(np.stack(x)) for x in zip(*(data.example(val_gen, i) for i in range(32)))]
-    loader = torch.utils.data.DataLoader(data.Examples("train", SEED, start=step * args.batch),
+    mix = dataclasses.replace(data.TRAIN_MIX, snr_db=tuple(args.snr_db)) if args.snr_db else data.TRAIN_MIX
+    loader = torch.utils.data.DataLoader(data.Examples("train", SEED, start=step * args.batch, config=mix),
                                          batch_size=args.batch, num_workers=args.workers)
     log = open(folder / "log.txt", "a")
     started, last_save, running = time.time() - elapsed, time.time(), []
     for batch in loader:
-        # A warm-up: full-rate first steps from random weights kill the head's ReLUs (constant output).
-        warmup = min(1.0, (step + 1) / WARMUP_STEPS)
+        # A warm-up from random weights: full-rate first steps kill the head's ReLUs (constant output).
+        warmup = 1.0 if args.init else min(1.0, (step + 1) / WARMUP_STEPS)
         lr = args.lr * warmup * min(1.0, 0.3 + 0.7 * (1 - elapsed / (args.minutes * 60)))
         for group in optimiser.param_groups:
             group["lr"] = lr
