@@ -104,9 +104,7 @@ std::vector<std::int16_t> clean(Library& lib, std::int32_t mode, const WavFile& 
 // Through the library with the embedded containers, at 48 kHz in 10 ms
 // frames: noise alone (3 s) loses at least 10 dB after the start delay, and
 // clean speech comes out with an SI-SDR of at least 20 dB against the input at
-// the filter's delay. Speech is compared within the speech band: the last
-// utterance of clean.wav carries a drift below 20 Hz that holds most of its
-// energy, and the voice-isolation pipeline removes it with the DC bin.
+// the filter's delay.
 TEST(EndToEnd, EmbeddedModelsRemoveNoiseAndKeepSpeech) {
     Library lib;
     WavFile noise = read_wav(std::string(MURMO_SAMPLES_DIR) + "/noise.wav");
@@ -132,8 +130,6 @@ TEST(EndToEnd, EmbeddedModelsRemoveNoiseAndKeepSpeech) {
         std::vector<double> reference = delayed(speech.samples, delay);
         reference.resize(cleaned.size());
         std::vector<double> output(cleaned.begin(), cleaned.end());
-        keep_speech_band(reference, speech.sample_rate);
-        keep_speech_band(output, speech.sample_rate);
         const auto from = static_cast<std::ptrdiff_t>(start_delay + 480);
         const double sdr = si_sdr({output.begin() + from, output.end()}, {reference.begin() + from, reference.end()});
         EXPECT_GE(sdr, 20.0) << "delay " << delay;

@@ -68,24 +68,6 @@ inline std::vector<double> delayed(const std::vector<std::int16_t>& signal, doub
     return out;
 }
 
-// Removes what lies below the speech band (50 Hz): a one-pole high-pass run
-// forward, then backward, so that no phase shift is added.
-inline void keep_speech_band(std::vector<double>& signal, double rate) {
-    const double pole = std::exp(-2 * std::acos(-1.0) * 50.0 / rate);
-    auto pass = [pole](auto begin, auto end) {
-        double previous_in = 0;
-        double previous_out = 0;
-        for (auto it = begin; it != end; ++it) {
-            const double in = *it;
-            previous_out = in - previous_in + pole * previous_out;
-            previous_in = in;
-            *it = previous_out;
-        }
-    };
-    pass(signal.begin(), signal.end());
-    pass(signal.rbegin(), signal.rend());
-}
-
 // Scale-invariant signal-to-distortion ratio (dB) of estimate against
 // reference (same length), both with their means removed.
 inline double si_sdr(std::vector<double> estimate, std::vector<double> reference) {

@@ -18,13 +18,11 @@ from training.vi_model.weight_file import WeightFileWriter, read_records, write_
 
 SAMPLES = MODEL_DIR.parents[2] / "samples"
 # Regression guards for the shipped model on the samples, a little below what it measures
-# (STOI 0.600 -> 0.628, SI-SDR 7.8 -> 5.0 dB, clean speech 7.2 dB, noise lowered by 22.5 dB).
-# The clean sample holds low-frequency content that the pipeline's mask (bin 0 always 0) removes:
-# even an all-ones mask gives it only 9.5 dB.
-MIN_STOI_GAIN = 0.01
-MIN_NOISY_SISDR_DB = 4.0
-MIN_CLEAN_SISDR_DB = 6.0
-MIN_NOISE_ATTENUATION_DB = 18.0
+# (STOI 0.600 -> 0.664, SI-SDR 7.8 -> 6.1 dB, clean speech 31.2 dB, noise lowered by 32.5 dB).
+MIN_STOI_GAIN = 0.04
+MIN_NOISY_SISDR_DB = 5.0
+MIN_CLEAN_SISDR_DB = 25.0
+MIN_NOISE_ATTENUATION_DB = 28.0
 
 
 class WeightFileTest(unittest.TestCase):
