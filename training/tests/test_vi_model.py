@@ -18,11 +18,11 @@ from training.vi_model.weight_file import WeightFileWriter, read_records, write_
 
 SAMPLES = MODEL_DIR.parents[2] / "samples"
 # Regression guards for the shipped model on the samples, a little below what it measures
-# (STOI 0.600 -> 0.664, SI-SDR 7.8 -> 6.1 dB, clean speech 31.2 dB, noise lowered by 32.5 dB).
+# (STOI 0.600 -> 0.658, SI-SDR 7.8 -> 7.2 dB, clean speech 35.1 dB, noise lowered by 28.8 dB).
 MIN_STOI_GAIN = 0.04
-MIN_NOISY_SISDR_DB = 5.0
-MIN_CLEAN_SISDR_DB = 25.0
-MIN_NOISE_ATTENUATION_DB = 28.0
+MIN_NOISY_SISDR_DB = 6.0
+MIN_CLEAN_SISDR_DB = 30.0
+MIN_NOISE_ATTENUATION_DB = 25.0
 
 
 class WeightFileTest(unittest.TestCase):
