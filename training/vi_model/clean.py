@@ -63,7 +63,8 @@ class Cleaner:
         window = pipeline.vorbis_window()
         raw = pipeline.frames(x)
         spectrum = np.fft.rfft(raw * window).astype(np.complex64)
-        features = (pipeline.stack(pipeline.log_bands(spectrum, pipeline.loudness_gains(raw), self.start, self.end)) - self.mu) / self.sd
+        logs = pipeline.log_bands(spectrum, pipeline.loudness_gains(raw), self.start, self.end)
+        features = (pipeline.stack(logs) - self.mu) / self.sd
         network = MiniGruStep(self.weights)
         spread = pipeline.band_matrix()
         out = np.zeros((len(raw) + 1) * pipeline.STEP, np.float32)

@@ -57,6 +57,11 @@ def neg_si_sdr(y, s):
     return -10 * torch.log10(power / (error + 1e-8) + 1e-8).mean()
 
 
+def audible(x):
+    """Per example of {B, N} signals in 16-bit scale: whether it holds more than a trace of sound."""
+    return x.pow(2).mean(dim=-1) > 1.0
+
+
 def competing_level_db(pipe, competing, outputs):
     """Per example, the competing talker's energy after the gains relative to before, in dB (floored)."""
     passed = pipe.synthesise(pipe.analyse(competing), outputs)
@@ -74,7 +79,7 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
     # The spectral term looks only below each example's bandwidth; SI-SDR over the whole band
     # still asks for the noise above it to go.
     # SI-SDR and STOI only for examples with speech; for noise alone the spectral term asks for silence.
-    speech = s.pow(2).mean(dim=1) > 1.0
+    speech = audible(s)
     loss = stft_loss(y, s, bandwidth, scale)
     if speech.any():
         loss = loss + sisdr_weight * neg_si_sdr(y[speech], s[speech])
@@ -82,24 +87,22 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
             loss = loss - stoi_weight * stoi(s[speech], y[speech], pipeline.RATE).mean()
     # The mask acts linearly on the mixture, so the competing talker's share of the output is its own
     # spectrum under the same gains: ask directly for it to go.
-    talker = competing.pow(2).mean(dim=1) > 1.0
+    talker = audible(competing)
     if competing_weight and talker.any():
         loss = loss + competing_weight * competing_level_db(pipe, competing[talker], outputs[talker]).mean()
-    return loss, y, s
+    return loss, y, s, outputs
 
 
 def validate(model, pipe, batch):
     """(loss, mean SI-SDR gain over noisy mixtures, mean competing-talker level change in dB)."""
     model.eval()
     with torch.no_grad():
-        loss, y, s = run(model, pipe, *batch)
-        noisy, gains, competing = batch[0], batch[2], batch[4]
-        talker = competing.pow(2).mean(dim=1) > 1.0
-        outputs, _ = model(pipe.features(pipe.analyse(noisy[talker]), gains[talker]))
-        competing_db = competing_level_db(pipe, competing[talker], outputs).mean()
-    noisy = noisy[:, :y.shape[1]]
+        loss, y, s, outputs = run(model, pipe, *batch)
+        noisy, competing = batch[0][:, :y.shape[1]], batch[4]
+        talker = audible(competing)
+        competing_db = competing_level_db(pipe, competing[talker], outputs[talker]).mean()
     gain = [si_sdr(yy.double().numpy(), ss.double().numpy()) - si_sdr(nn.double().numpy(), ss.double().numpy())
-            for yy, ss, nn in zip(y, s, noisy) if ss.pow(2).mean() > 1.0 and not torch.equal(nn, ss)]
+            for yy, ss, nn in zip(y, s, noisy) if audible(ss) and not torch.equal(nn, ss)]
     model.train()
     return float(loss), float(np.mean(gain)), float(competing_db)
 
@@ -158,7 +161,7 @@ def main():
         lr = args.lr * warmup * min(1.0, 0.3 + 0.7 * (1 - elapsed / (args.minutes * 60)))
         for group in optimiser.param_groups:
             group["lr"] = lr
-        loss, _, _ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight,
+        loss, *_ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight,
                          competing_weight=args.competing_weight)
         optimiser.zero_grad()
         loss.backward()
