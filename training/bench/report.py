@@ -38,6 +38,7 @@ def mode_table(mode, results):
     summary = [
         ("noise-only attenuation (dB)", lambda r: f"{_mean(r['rows'], 'attenuation_db'):.1f}"),
         ("clean-speech damage: SI-SDR of output vs input (dB)", lambda r: f"{_mean(r['rows'], 'damage_db'):.1f}"),
+        ("clean-speech level change (dB)", lambda r: f"{_mean(r['rows'], 'level_db'):+.1f}"),
         ("delay found (ms)", lambda r: f"{r['delay_ms']:.1f}"),
         ("CPU time per second of audio (s)", lambda r: f"{r['cpu']:.4f}"),
     ]

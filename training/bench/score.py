@@ -2,7 +2,7 @@
 import numpy as np
 import soundfile as sf
 
-from ..metrics import estimate_delay, noise_attenuation_db, remove_delay, si_sdr, speech_damage_db, stoi
+from ..metrics import estimate_delay, level_change_db, noise_attenuation_db, remove_delay, si_sdr, speech_damage_db, stoi
 from .validation_set import resample
 
 MAX_DELAY_SECONDS = 0.5
@@ -42,5 +42,6 @@ def score(meta, targets, in_dir, out_dir, delay, mode):
             row["attenuation_db"] = noise_attenuation_db(x[:len(x) - delay], y[:len(x) - delay])
         else:
             row["damage_db"] = speech_damage_db(x[:len(x) - delay], y[:len(x) - delay])
+            row["level_db"] = level_change_db(x[:len(x) - delay], y[:len(x) - delay])
         rows.append(row)
     return rows

@@ -11,6 +11,11 @@ def noise_attenuation_db(noise_in, noise_out):
     return 10 * np.log10((e_in + 1e-20) / (e_out + 1e-20))
 
 
+def level_change_db(clean_in, aligned_out):
+    """Energy ratio in dB of the delay-compensated output for clean input to that input (0: level kept)."""
+    return -noise_attenuation_db(clean_in, aligned_out)
+
+
 def speech_damage_db(clean_in, aligned_out):
     """SI-SDR in dB of the delay-compensated output for clean input against that input."""
     return si_sdr(aligned_out, clean_in)

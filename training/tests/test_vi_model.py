@@ -121,14 +121,22 @@ class PipelineTest(unittest.TestCase):
 
 
 class LossTest(unittest.TestCase):
-    def test_competing_level_follows_uniform_gains_down_to_the_floor(self):
-        talker = torch.from_numpy(np.random.default_rng(3).standard_normal((1, 9600)).astype(np.float32) * 1000)
+    def test_competing_level_is_relative_to_the_main_talker(self):
+        # The main talker below band 75, the competing one above (a 9600-sample DFT has ten bins per
+        # bin of the pipeline's).
+        spectrum = torch.fft.rfft(torch.from_numpy(np.random.default_rng(3).standard_normal((1, 9600)) * 1000))
+        below = torch.arange(spectrum.shape[1]) < pipeline.band_edges()[75][0] * 10
+        main, talker = (torch.fft.irfft(spectrum * m, n=9600).float() for m in (below, ~below))
         pipe = Pipeline(np.zeros(150), np.ones(150))
-        frames = pipe.analyse(talker).shape[1]
-        # Squared gains act on amplitude, so power falls by 40 log10(gain) dB.
-        for gain, expected in [(1.0, 0.0), (0.5, 40 * np.log10(0.5)), (0.01, train.COMPETING_FLOOR_DB)]:
-            level = train.competing_level_db(pipe, talker, torch.full((1, frames, 150), gain))
-            self.assertAlmostEqual(float(level[0]), expected, delta=0.1)
+        frames = pipe.analyse(main).shape[1]
+        # Squared gains act on amplitude, so power falls by 40 log10(gain) dB; turning everything
+        # down lowers the competing talker no further than the main one.
+        for upper, lower, expected in [(1.0, 1.0, 0.0), (0.5, 0.5, 0.0), (0.01, 0.01, 0.0),
+                                       (0.5, 1.0, 40 * np.log10(0.5)), (0.01, 1.0, train.COMPETING_FLOOR_DB)]:
+            gains = torch.full((1, frames, 150), lower)
+            gains[..., 75:] = upper
+            level = train.competing_level_db(pipe, talker, main, gains)
+            self.assertAlmostEqual(float(level[0]), expected, delta=0.3, msg=(upper, lower))
 
     def test_si_sdr_term_saturates_at_the_cap(self):
         s = torch.from_numpy(np.random.default_rng(4).standard_normal((2, 4000)).astype(np.float32))

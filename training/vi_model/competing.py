@@ -5,7 +5,9 @@
 
 For every validation mixture with a competing talker, the delay-free output is
 fitted by least squares as a * main talker + b * competing talker (+ the rest);
-the talker's attenuation is -20 log10 |b| (0 dB for the unprocessed input).
+the talker's attenuation is 20 log10 |a / b|: how far it is lowered below the
+main talker (0 dB for the unprocessed input, and for any change of the overall
+level).
 """
 import argparse
 import json
@@ -22,8 +24,8 @@ from ..metrics import remove_delay
 
 def attenuation_db(output, main, competing):
     basis = np.stack([main, competing], axis=1)
-    (_, b), *_ = np.linalg.lstsq(basis, output, rcond=None)
-    return -20 * np.log10(abs(b) + 1e-6)
+    (a, b), *_ = np.linalg.lstsq(basis, output, rcond=None)
+    return 20 * np.log10((abs(a) + 1e-6) / (abs(b) + 1e-6))
 
 
 def cleaner_attenuations(meta, targets, folder, out_dir):

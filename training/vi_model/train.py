@@ -62,11 +62,18 @@ def audible(x):
     return x.pow(2).mean(dim=-1) > 1.0
 
 
-def competing_level_db(pipe, competing, outputs):
-    """Per example, the competing talker's energy after the gains relative to before, in dB (floored)."""
-    passed = pipe.synthesise(pipe.analyse(competing), outputs)
-    before = competing[:, :passed.shape[1]].pow(2).sum(dim=1)
-    return (10 * torch.log10(passed.pow(2).sum(dim=1) / (before + 1e-8) + 1e-8)).clamp(min=COMPETING_FLOOR_DB)
+def level_change_db(pipe, x, outputs):
+    """Per example, the energy of signals {B, N} after the gains relative to before, in dB."""
+    passed = pipe.synthesise(pipe.analyse(x), outputs)
+    before = x[:, :passed.shape[1]].pow(2).sum(dim=1)
+    return 10 * torch.log10(passed.pow(2).sum(dim=1) / (before + 1e-8) + 1e-8)
+
+
+def competing_level_db(pipe, competing, target, outputs):
+    """Per example, how far the gains lower the competing talker below the main talker, in dB (floored).
+    Relative to the main talker: an absolute level would be lowered most cheaply by turning everything down."""
+    change = level_change_db(pipe, competing, outputs) - level_change_db(pipe, target, outputs)
+    return change.clamp(min=COMPETING_FLOOR_DB)
 
 
 def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SISDR_WEIGHT, stoi_weight=0.0,
@@ -89,22 +96,25 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
     # spectrum under the same gains: ask directly for it to go.
     talker = audible(competing)
     if competing_weight and talker.any():
-        loss = loss + competing_weight * competing_level_db(pipe, competing[talker], outputs[talker]).mean()
+        loss = loss + competing_weight * competing_level_db(pipe, competing[talker], target[talker],
+                                                            outputs[talker]).mean()
     return loss, y, s, outputs
 
 
 def validate(model, pipe, batch):
-    """(loss, mean SI-SDR gain over noisy mixtures, mean competing-talker level change in dB)."""
+    """(loss, mean SI-SDR gain over noisy mixtures, mean competing-talker level below the main talker in dB,
+    mean level change of the main talker in dB)."""
     model.eval()
     with torch.no_grad():
         loss, y, s, outputs = run(model, pipe, *batch)
-        noisy, competing = batch[0][:, :y.shape[1]], batch[4]
-        talker = audible(competing)
-        competing_db = competing_level_db(pipe, competing[talker], outputs[talker]).mean()
+        noisy, target, competing = batch[0][:, :y.shape[1]], batch[1], batch[4]
+        talker, speech = audible(competing), audible(target)
+        competing_db = competing_level_db(pipe, competing[talker], target[talker], outputs[talker]).mean()
+        speech_db = level_change_db(pipe, target[speech], outputs[speech]).mean()
     gain = [si_sdr(yy.double().numpy(), ss.double().numpy()) - si_sdr(nn.double().numpy(), ss.double().numpy())
             for yy, ss, nn in zip(y, s, noisy) if audible(ss) and not torch.equal(nn, ss)]
     model.train()
-    return float(loss), float(np.mean(gain)), float(competing_db)
+    return float(loss), float(np.mean(gain)), float(competing_db), float(speech_db)
 
 
 def main():
@@ -172,9 +182,10 @@ def main():
         elapsed = time.time() - started
         done = elapsed >= args.minutes * 60
         if step % 100 == 0 or done:
-            val_loss, val_gain, val_competing = validate(model, pipe, val_batch)
+            val_loss, val_gain, val_competing, val_speech = validate(model, pipe, val_batch)
             line = (f"step {step} min {elapsed / 60:.1f} train {np.mean(running):.4f} "
-                    f"val {val_loss:.4f} val_sisdr_gain {val_gain:.2f} competing {val_competing:.1f} dB lr {lr:.2e}")
+                    f"val {val_loss:.4f} val_sisdr_gain {val_gain:.2f} competing {val_competing:.1f} dB "
+                    f"speech {val_speech:+.1f} dB lr {lr:.2e}")
             print(line, flush=True)
             log.write(line + "\n")
             log.flush()
