@@ -9,9 +9,6 @@ using COMMON::ZvoInvalidParameterException;
 
 namespace {
 
-// The level below which the mask is blended toward 1.
-constexpr float kFullLevel = 99.99999f;
-
 const DfPostprocessorParams& checked(const DfPostprocessorParams& params) {
     if (params.numFreqs > params.frameLength / 2 + 1) {
         throw ZvoInvalidParameterException(
@@ -37,7 +34,6 @@ DfPostprocessor::DfPostprocessor(const DfPostprocessorParams& params)
       filterHistory(params.dfOrder - 1, params.numFreqs),
       energyFilterHistory(params.dfOrder - 1, params.numFreqs),
       _specSize(params.frameLength / 2 + 1),
-      rawMask(_specSize),
       filtered(params.numFreqs),
       cleanedSpectrum(_specSize),
       energySpectrum(_specSize) {
@@ -85,7 +81,8 @@ void DfPostprocessor::applyDfOperation(const std::vector<std::complex<float>>& f
     }
 }
 
-const DfFrames& DfPostprocessor::process(const std::vector<std::complex<float>>& spectrum, std::vector<float>& mask,
+const DfFrames& DfPostprocessor::process(const std::vector<std::complex<float>>& spectrum,
+                                         const std::vector<float>& mask,
                                          const std::vector<std::complex<float>>& coefficients, bool bypass, float level,
                                          bool skipStats) {
     if (bypass) {
@@ -96,19 +93,18 @@ const DfFrames& DfPostprocessor::process(const std::vector<std::complex<float>>&
             frames.energyFrame = frames.outputFrame;
         }
     } else {
-        rawMask = mask;
-        if (level < kFullLevel) {
-            const float gain = level / 100.0f;
-            const float offset = (100.0f - level) / 100.0f;
-            for (float& m : mask) {
-                m = m * gain + offset;
+        applyDfOperation(spectrum, mask, coefficients, 100.0f, filterHistory, cleanedSpectrum);
+        if (level < 100.0f) {
+            const float apply = level / 100.0f;
+            const float keep = (100.0f - level) / 100.0f;
+            for (std::size_t k = 0; k < cleanedSpectrum.size(); ++k) {
+                cleanedSpectrum[k] = spectrum[k] * keep + cleanedSpectrum[k] * apply;
             }
         }
-        applyDfOperation(spectrum, mask, coefficients, level, filterHistory, cleanedSpectrum);
         if (skipStats) {
             frames.energyFrame.clear();
         } else {
-            applyDfOperation(spectrum, rawMask, coefficients, 100.0f, energyFilterHistory, energySpectrum);
+            applyDfOperation(spectrum, mask, coefficients, 100.0f, energyFilterHistory, energySpectrum);
             dft.computeBackward(energySpectrum, frames.energyFrame);
         }
         dft.computeBackward(cleanedSpectrum, frames.outputFrame);

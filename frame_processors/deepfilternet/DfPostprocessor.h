@@ -23,6 +23,15 @@ struct DfFrames {
 // Applies the DeepFilterNet network's gain mask and deep filter to one
 // analysis frame's spectrum, blends by the noise-suppression level and
 // resynthesises with the Vorbis window.
+//
+// The level blends the whole cleaning toward the identity: the frame cleaned
+// at full strength (mask, then deep filter over the masked low bins) is mixed
+// with the untouched spectrum, level / 100 of the one and (100 - level) / 100
+// of the other. For bins above the filter's range this is the mask blended
+// toward 1. The mask is never blended before the filter runs: the network
+// may run its mask low and restore the low bins through the filter's gain, so
+// a mask raised toward 1 would be raised once more by the filter and the
+// middle levels would come out louder than either end.
 class DfPostprocessor {
 public:
     // The largest deep-filter order accepted.
@@ -35,13 +44,13 @@ public:
     DfPostprocessor(const DfPostprocessor&) = delete;
     DfPostprocessor& operator=(const DfPostprocessor&) = delete;
 
-    // With bypass the spectrum is only transformed back; otherwise the mask is
-    // blended toward 1 by level in place and the filter runs (and advances its
-    // history). The energy path runs the unblended mask and the filter at
-    // level 100 on its own history unless skipStats. The result stays valid
-    // until the next call. Throws as applyDfOperation, or the DFT's "Wrong
-    // input size" for a wrong spectrum under bypass.
-    const DfFrames& process(const std::vector<std::complex<float>>& spectrum, std::vector<float>& mask,
+    // With bypass the spectrum is only transformed back; otherwise mask and
+    // filter run at full strength (advancing the filter's history) and the
+    // result is mixed with the spectrum by level. The energy path runs the
+    // same at full strength on its own history unless skipStats. The result
+    // stays valid until the next call. Throws as applyDfOperation, or the
+    // DFT's "Wrong input size" for a wrong spectrum under bypass.
+    const DfFrames& process(const std::vector<std::complex<float>>& spectrum, const std::vector<float>& mask,
                             const std::vector<std::complex<float>>& coefficients, bool bypass, float level,
                             bool skipStats);
 
@@ -63,7 +72,6 @@ private:
     DfFilterHistory filterHistory;
     DfFilterHistory energyFilterHistory;
     std::uint64_t _specSize;
-    std::vector<float> rawMask;
     std::vector<std::complex<float>> filtered;
     std::vector<std::complex<float>> cleanedSpectrum;
     std::vector<std::complex<float>> energySpectrum;

@@ -66,6 +66,17 @@ public:
         return frame;
     }
 
+    // What process puts out at a level: the untouched spectrum mixed with
+    // the one cleaned at full strength.
+    static RefSpectrum applyLevel(const Spectrum& x, const std::vector<float>& mask, const Spectrum& coefficients,
+                                  double level, std::deque<RefSpectrum>& history) {
+        RefSpectrum out = applyDf(x, mask, coefficients, 100.0, history);
+        for (std::size_t k = 0; k < kBins; ++k) {
+            out[k] = std::complex<double>(x[k]) * ((100 - level) / 100) + out[k] * (level / 100);
+        }
+        return out;
+    }
+
     std::deque<RefSpectrum> history;
     std::deque<RefSpectrum> energyHistory;
 };
@@ -143,26 +154,42 @@ TEST_P(DfPostprocessorLevelTest, ProcessFollowsAReferenceOnBothPaths) {
     for (int call = 0; call < 4; ++call) {
         auto in = randomInputs(random);
         if (call == 1) in.mask.assign(kBins, 0.0f);
-        std::vector<float> blended = in.mask;
-        if (level < 99.99999f) {
-            for (float& m : blended) m = m * (level / 100) + (100 - level) / 100;
-        }
         const auto expected = ReferencePostprocessor::synthesise(
-            ReferencePostprocessor::applyDf(in.spectrum, blended, in.coefficients, level, reference.history));
+            ReferencePostprocessor::applyLevel(in.spectrum, in.mask, in.coefficients, level, reference.history));
         const auto expectedEnergy = ReferencePostprocessor::synthesise(
             ReferencePostprocessor::applyDf(in.spectrum, in.mask, in.coefficients, 100.0, reference.energyHistory));
 
-        auto mask = in.mask;
-        const auto& frames = postprocessor.process(in.spectrum, mask, in.coefficients, false, level, false);
-        expectNear(mask, blended, 1e-6);
+        const auto& frames = postprocessor.process(in.spectrum, in.mask, in.coefficients, false, level, false);
         expectNear(frames.outputFrame, expected, 1e-3);
         expectNear(frames.energyFrame, expectedEnergy, 1e-3);
     }
 }
 
-// 99.99999237 is the float nearest to 99.99999: the mask blend is skipped
-// while the filter blend still keeps about 7.6e-8 of the masked bins.
 INSTANTIATE_TEST_SUITE_P(Levels, DfPostprocessorLevelTest, ::testing::Values(0.0f, 50.0f, 100.0f, 99.99999237f, 30.0f));
+
+// A network may run its mask low and win the low bins back through the
+// filter's gain. Here mask and filter together leave every bin as it was,
+// over several frames: at any level the frame must come out as it went in.
+// Blending the mask toward 1 before the filter raised such a frame by up to
+// the filter's gain at middle levels.
+TEST(DfPostprocessorTest, ACleaningThatChangesNothingChangesNothingAtAnyLevel) {
+    constexpr float kLowMask = 0.2f;
+    for (const float level : {0.0f, 10.0f, 25.0f, 50.0f, 75.0f, 90.0f, 99.0f, 100.0f}) {
+        SCOPED_TRACE(level);
+        DfPostprocessor postprocessor(kParams);
+        std::mt19937 random(17);
+        for (int call = 0; call < 4; ++call) {
+            auto in = randomInputs(random);
+            for (std::size_t k = 0; k < kBins; ++k) in.mask[k] = k < kFreqs ? kLowMask : 1.0f;
+            for (std::size_t i = 0; i < in.coefficients.size(); ++i) {
+                in.coefficients[i] = i < (kOrder - 1) * kFreqs ? 0.0f : 1.0f / kLowMask;
+            }
+            const auto& frames = postprocessor.process(in.spectrum, in.mask, in.coefficients, false, level, true);
+            RefSpectrum unchanged(in.spectrum.begin(), in.spectrum.end());
+            expectNear(frames.outputFrame, ReferencePostprocessor::synthesise(unchanged), 1e-3);
+        }
+    }
+}
 
 TEST(DfPostprocessorTest, BypassAndSkippedStatisticsLeaveTheirHistoriesAlone) {
     DfPostprocessor postprocessor(kParams);
