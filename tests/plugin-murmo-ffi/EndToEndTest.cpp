@@ -103,8 +103,8 @@ std::vector<std::int16_t> clean(Library& lib, std::int32_t mode, const WavFile& 
 
 // Through the library with the embedded containers, at 48 kHz in 10 ms
 // frames: noise alone (3 s) loses at least 10 dB after the start delay, and
-// clean speech comes out with an SI-SDR of at least 20 dB against the input at
-// the filter's delay.
+// clean speech comes out at its own level (within 4 dB) with an SI-SDR of at
+// least 20 dB against the input at the filter's delay.
 TEST(EndToEnd, EmbeddedModelsRemoveNoiseAndKeepSpeech) {
     Library lib;
     WavFile noise = read_wav(std::string(MURMO_SAMPLES_DIR) + "/noise.wav");
@@ -133,8 +133,11 @@ TEST(EndToEnd, EmbeddedModelsRemoveNoiseAndKeepSpeech) {
         const auto from = static_cast<std::ptrdiff_t>(start_delay + 480);
         const double sdr = si_sdr({output.begin() + from, output.end()}, {reference.begin() + from, reference.end()});
         EXPECT_GE(sdr, 20.0) << "delay " << delay;
-        std::printf("%s: noise attenuation %.1f dB, clean speech SI-SDR %.1f dB at a delay of %.2f samples\n", name,
-                    attenuation, sdr, delay);
+        const double level = 10 * std::log10(energy(cleaned, from, cleaned.size()) /
+                                              energy(speech.samples, from, cleaned.size()));
+        EXPECT_NEAR(level, 0.0, 4.0) << "clean speech keeps its level";
+        std::printf("%s: noise attenuation %.1f dB, clean speech SI-SDR %.1f dB and level %+.1f dB at a delay of "
+                    "%.2f samples\n", name, attenuation, sdr, level, delay);
     }
 }
 
