@@ -172,7 +172,7 @@ def main():
         for group in optimiser.param_groups:
             group["lr"] = lr
         loss, *_ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight,
-                         competing_weight=args.competing_weight)
+                       competing_weight=args.competing_weight)
         optimiser.zero_grad()
         loss.backward()
         if torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)):
