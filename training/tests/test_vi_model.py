@@ -83,6 +83,13 @@ class NetworkTest(unittest.TestCase):
             np.testing.assert_allclose(step(self.features[0, k].numpy()), outputs[0, k].detach().numpy(),
                                        atol=1e-5)
 
+    def test_widened_network_computes_the_same_and_can_learn(self):
+        wide = self.model.widened(40)
+        self.assertEqual(wide.state, 40)
+        torch.testing.assert_close(wide(self.features)[0], self.model(self.features)[0])
+        wide(self.features)[0].sum().backward()
+        self.assertGreater(float(wide.head[2].weight.grad[:, 16:].abs().max()), 0.0)
+
     def test_head_reads_candidate_not_blended_state(self):
         with torch.no_grad():
             self.model.head[2].weight.zero_()

@@ -57,6 +57,24 @@ class MiniGru(torch.nn.Module):
             candidates.append(g)
         return self.run_head(torch.stack(candidates, dim=1)), h
 
+    def widened(self, state):
+        """A copy with a larger state that computes the same outputs: the new units start with fresh
+        weights in and zero weights into every old unit and into the outputs, so training can grow them."""
+        wide = MiniGru(state, self.features, self.outputs)
+        s = self.state
+        with torch.no_grad():
+            for old, new in [(self.gate, wide.gate), (self.candidate, wide.candidate)]:
+                new.weight[:s, :state] = 0.0
+                new.weight[:s, :s] = old.weight[:, :s]
+                new.weight[:s, state:] = old.weight[:, s:]
+                new.bias[:s] = old.bias
+            for old, new in zip(self.head, wide.head):
+                rows = old.weight.shape[0]
+                new.weight[:rows] = 0.0
+                new.weight[:rows, :s] = old.weight
+                new.bias[:rows] = old.bias
+        return wide
+
     def weight_records(self):
         """The weight-file records the engine reads, as (key, value) with numpy float32 tensors."""
         as_np = lambda p: p.detach().to(torch.float32).cpu().numpy()

@@ -5,7 +5,7 @@
 Checkpoints go to /var/cache/murmo-train/vi/s<state>/ (or --name), with the
 run's normalisation statistics; running the same command again continues from
 the last checkpoint. --init starts a new run (fresh optimiser) from another
-run's weights.
+run's weights (a smaller network is widened to --state without changing what it computes).
 """
 import argparse
 import dataclasses
@@ -156,7 +156,13 @@ def main():
         step, elapsed = state["step"], state["elapsed"]
         print(f"resumed at step {step} ({elapsed / 60:.1f} min)", flush=True)
     elif args.init:
-        model.load_state_dict(torch.load(args.init)["model"])
+        weights = torch.load(args.init)["model"]
+        start = MiniGru(len(weights["gate.bias"]))
+        if start.state > args.state:
+            parser.error(f"--init has state {start.state}, more than --state {args.state}")
+        start.load_state_dict(weights)
+        model = start.widened(args.state)
+        optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
 
     val_gen = data.generator("validation", VALIDATION_SEED)
     val_batch = [torch.from_numpy(np.stack(x)) for x in zip(*(data.example(val_gen, i) for i in range(32)))]
