@@ -131,6 +131,8 @@ def main():
                         help="weight of the competing talker's level after the gains, in dB")
     parser.add_argument("--snr-db", type=float, nargs=2, metavar=("LOW", "HIGH"),
                         help="draw the mixtures' SNR from this range instead of the bench's")
+    parser.add_argument("--competing-share", type=float,
+                        help="share of the mixtures with a competing talker, instead of the default")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
     args = parser.parse_args()
@@ -166,7 +168,11 @@ def main():
 
     val_gen = data.generator("validation", VALIDATION_SEED)
     val_batch = [torch.from_numpy(np.stack(x)) for x in zip(*(data.example(val_gen, i) for i in range(32)))]
-    mix = dataclasses.replace(data.TRAIN_MIX, snr_db=tuple(args.snr_db)) if args.snr_db else data.TRAIN_MIX
+    mix = data.TRAIN_MIX
+    if args.snr_db:
+        mix = dataclasses.replace(mix, snr_db=tuple(args.snr_db))
+    if args.competing_share is not None:
+        mix = dataclasses.replace(mix, p_competing=args.competing_share)
     loader = torch.utils.data.DataLoader(data.Examples("train", SEED, start=step * args.batch, config=mix),
                                          batch_size=args.batch, num_workers=args.workers)
     log = open(folder / "log.txt", "a")
