@@ -147,24 +147,23 @@ def main():
         norm_path.write_text(json.dumps({"weight_MU": mu.tolist(), "weight_SD": sd.tolist()}))
     norm = json.loads(norm_path.read_text())
     pipe = Pipeline(np.array(norm["weight_MU"]), np.array(norm["weight_SD"]))
-    model = MiniGru(args.state)
-    optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
-    step, elapsed = 0, 0.0
     checkpoint = folder / "last.pt"
-    if checkpoint.exists():
-        state = torch.load(checkpoint)
-        model.load_state_dict(state["model"])
-        optimiser.load_state_dict(state["optimiser"])
-        step, elapsed = state["step"], state["elapsed"]
-        print(f"resumed at step {step} ({elapsed / 60:.1f} min)", flush=True)
-    elif args.init:
+    model = MiniGru(args.state)
+    if args.init and not checkpoint.exists():
         weights = torch.load(args.init)["model"]
         start = MiniGru(len(weights["gate.bias"]))
         if start.state > args.state:
             parser.error(f"--init has state {start.state}, more than --state {args.state}")
         start.load_state_dict(weights)
         model = start.widened(args.state)
-        optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
+    optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
+    step, elapsed = 0, 0.0
+    if checkpoint.exists():
+        state = torch.load(checkpoint)
+        model.load_state_dict(state["model"])
+        optimiser.load_state_dict(state["optimiser"])
+        step, elapsed = state["step"], state["elapsed"]
+        print(f"resumed at step {step} ({elapsed / 60:.1f} min)", flush=True)
 
     val_gen = data.generator("validation", VALIDATION_SEED)
     val_batch = [torch.from_numpy(np.stack(x)) for x in zip(*(data.example(val_gen, i) for i in range(32)))]
