@@ -147,6 +147,25 @@ class LossTest(unittest.TestCase):
             level = train.competing_level_db(pipe, talker, main, gains)
             self.assertAlmostEqual(float(level[0]), expected, delta=0.3, msg=(upper, lower))
 
+    def test_ideal_band_mask_keeps_the_target_bands_and_ignores_silent_ones(self):
+        spectrum = torch.fft.rfft(torch.from_numpy(np.random.default_rng(6).standard_normal((1, 9600)) * 1000))
+        below = torch.arange(spectrum.shape[1]) < pipeline.band_edges()[75][0] * 10
+        # Faded in and out, so the first and last frames hold no click across every band.
+        fade = torch.from_numpy(np.minimum(1.0, np.minimum(np.arange(9600), np.arange(9600)[::-1].copy()) / 960))
+        main, talker = (torch.fft.irfft(spectrum * m, n=9600).mul(fade).float() for m in (below, ~below))
+        pipe = Pipeline(np.zeros(150), np.ones(150))
+        frames = pipe.analyse(main).shape[1]
+        split = torch.ones(1, frames, 150)
+        split[..., 75:] = 0.0
+        loss = lambda mixture, outputs: float(train.ideal_band_mask_loss(pipe, pipe.analyse(mixture), main, outputs))
+        ones = torch.ones(1, frames, 150)
+        # Band 74 reaches into the talker's bins: only that band may miss the split.
+        self.assertLess(loss(main + talker, split), 0.01)
+        self.assertAlmostEqual(loss(main + talker, ones), 0.5, delta=0.02)
+        # With the talker gone, its bands (past the window's leakage) fall below the floor and no longer count.
+        split[..., 75:90] = 1.0
+        self.assertLess(loss(main, split), 1e-4)
+
     def test_si_sdr_term_saturates_at_the_cap(self):
         s = torch.from_numpy(np.random.default_rng(4).standard_normal((2, 4000)).astype(np.float32))
         noisy = s + torch.tensor([[0.1], [1.0]]) * torch.randn(2, 4000, generator=torch.Generator().manual_seed(4))

@@ -23,10 +23,16 @@ class Pipeline(torch.nn.Module):
         framed = padded.unfold(-1, FRAME, STEP) * self.window
         return torch.fft.rfft(framed)
 
+    def band_energies(self, spectrum, gains=None):
+        """{B, K, BANDS} band energies of spectra, after per-frame loudness gains {B, K} if given."""
+        magnitude = spectrum[..., RANGE_START:RANGE_END].abs()
+        if gains is not None:
+            magnitude = magnitude * gains[..., None]
+        return magnitude ** 2 @ self.bands.T
+
     def features(self, spectrum, gains):
         """Network inputs {B, K, FEATURES} from spectra and per-frame loudness gains {B, K}."""
-        power = (spectrum[..., RANGE_START:RANGE_END].abs() * gains[..., None]) ** 2
-        logs = torch.log(power @ self.bands.T + LPS_EPS)
+        logs = torch.log(self.band_energies(spectrum, gains) + LPS_EPS)
         pad = torch.full_like(logs[:, :FRAME_COUNT - 1], math.log(LPS_EPS))
         padded = torch.cat([pad, logs], dim=1)
         k = logs.shape[1]

@@ -76,8 +76,18 @@ def competing_level_db(pipe, competing, target, outputs):
     return change.clamp(min=COMPETING_FLOOR_DB)
 
 
+def ideal_band_mask_loss(pipe, spectrum, target, outputs):
+    """Mean squared distance of the outputs from the ideal band mask's: per band, the share of the mixture's
+    energy that is the target's, capped at 1 (the outputs are the mask's square roots). Bands whose mixture
+    energy is below the features' floor do not count."""
+    mixture = pipe.band_energies(spectrum)
+    ideal = (pipe.band_energies(pipe.analyse(target))[:, :mixture.shape[1]] / (mixture + 1e-8)).clamp(max=1.0)
+    counted = (mixture > pipeline.LPS_EPS).to(outputs.dtype)
+    return (counted * (outputs - ideal.sqrt()) ** 2).sum() / (counted.sum() + 1e-8)
+
+
 def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SISDR_WEIGHT, stoi_weight=0.0,
-        competing_weight=0.0):
+        competing_weight=0.0, mask_weight=0.0):
     spectrum = pipe.analyse(noisy)
     outputs, _ = model(pipe.features(spectrum, gains))
     y = pipe.synthesise(spectrum, outputs)
@@ -94,6 +104,8 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
             loss = loss - stoi_weight * stoi(s[speech], y[speech], pipeline.RATE).mean()
     # The mask acts linearly on the mixture, so the competing talker's share of the output is its own
     # spectrum under the same gains: ask directly for it to go.
+    if mask_weight:
+        loss = loss + mask_weight * ideal_band_mask_loss(pipe, spectrum, target, outputs)
     talker = audible(competing)
     if competing_weight and talker.any():
         loss = loss + competing_weight * competing_level_db(pipe, competing[talker], target[talker],
@@ -133,6 +145,9 @@ def main():
                         help="draw the mixtures' SNR from this range instead of the bench's")
     parser.add_argument("--competing-share", type=float,
                         help="share of the mixtures with a competing talker, instead of the default")
+    parser.add_argument("--mask-weight", type=float, default=0.0,
+                        help="weight of the outputs' distance from the ideal band mask")
+    parser.add_argument("--seconds", type=float, help="length of the training mixtures, instead of the default")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
     args = parser.parse_args()
@@ -172,6 +187,8 @@ def main():
         mix = dataclasses.replace(mix, snr_db=tuple(args.snr_db))
     if args.competing_share is not None:
         mix = dataclasses.replace(mix, p_competing=args.competing_share)
+    if args.seconds:
+        mix = dataclasses.replace(mix, seconds=args.seconds)
     loader = torch.utils.data.DataLoader(data.Examples("train", SEED, start=step * args.batch, config=mix),
                                          batch_size=args.batch, num_workers=args.workers)
     log = open(folder / "log.txt", "a")
@@ -183,7 +200,7 @@ def main():
         for group in optimiser.param_groups:
             group["lr"] = lr
         loss, *_ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight,
-                       competing_weight=args.competing_weight)
+                       competing_weight=args.competing_weight, mask_weight=args.mask_weight)
         optimiser.zero_grad()
         loss.backward()
         if torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)):
