@@ -62,7 +62,8 @@ TEST(EndToEnd, EveryModeRateAndFrameDuration) {
                 const std::size_t delay = std::size_t(rate) * start_delay_ms(duration) / 1000;
                 // The start delay comes out as silence, up to the resamplers' ringing
                 // and what the mask spreads from the first frame into its leading
-                // half of zeros: 40 dB below the input's peak.
+                // half of zeros (more, the sharper the mask is across frequency):
+                // 34 dB below the input's peak.
                 int leading_peak = 0;
                 for (std::size_t i = 0; i < delay / 2; ++i) {
                     leading_peak = std::max(leading_peak, std::abs(int(output[i])));
@@ -71,7 +72,7 @@ TEST(EndToEnd, EveryModeRateAndFrameDuration) {
                 for (const std::int16_t sample : input) {
                     input_peak = std::max(input_peak, std::abs(int(sample)));
                 }
-                EXPECT_LE(leading_peak, input_peak / 100) << "the start delay comes out as silence";
+                EXPECT_LE(leading_peak, input_peak / 50) << "the start delay comes out as silence";
                 double energy = 0;
                 for (std::size_t i = 2 * delay; i < output.size(); ++i) {
                     energy += double(output[i]) * output[i];

@@ -18,13 +18,13 @@ from training.vi_model.weight_file import WeightFileWriter, read_records, write_
 
 SAMPLES = MODEL_DIR.parents[2] / "samples"
 # Regression guards for the shipped model on the samples, a little below what it measures
-# (STOI 0.600 -> 0.643, SI-SDR 7.8 -> 8.7 dB, clean speech 42.4 dB at -3.2 dB of its level,
-# noise lowered by 17.1 dB).
-MIN_STOI_GAIN = 0.03
-MIN_NOISY_SISDR_DB = 7.5
+# (STOI 0.600 -> 0.654, SI-SDR 7.8 -> 11.6 dB, clean speech 41.6 dB at -3.4 dB of its level,
+# noise lowered by 17.3 dB).
+MIN_STOI_GAIN = 0.045
+MIN_NOISY_SISDR_DB = 11.0
 MIN_CLEAN_SISDR_DB = 30.0
 MAX_CLEAN_LEVEL_CHANGE_DB = 4.0
-MIN_NOISE_ATTENUATION_DB = 14.0
+MIN_NOISE_ATTENUATION_DB = 16.0
 
 
 class WeightFileTest(unittest.TestCase):
