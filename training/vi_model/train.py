@@ -102,10 +102,10 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
         loss = loss + sisdr_weight * neg_si_sdr(y[speech], s[speech])
         if stoi_weight:
             loss = loss - stoi_weight * stoi(s[speech], y[speech], pipeline.RATE).mean()
-    # The mask acts linearly on the mixture, so the competing talker's share of the output is its own
-    # spectrum under the same gains: ask directly for it to go.
     if mask_weight:
         loss = loss + mask_weight * ideal_band_mask_loss(pipe, spectrum, target, outputs)
+    # The mask acts linearly on the mixture, so the competing talker's share of the output is its own
+    # spectrum under the same gains: ask directly for it to go.
     talker = audible(competing)
     if competing_weight and talker.any():
         loss = loss + competing_weight * competing_level_db(pipe, competing[talker], target[talker],
