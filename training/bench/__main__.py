@@ -1,7 +1,8 @@
 """python3 -m training.bench --cleaner speexdsp --cleaner webrtc --cleaner rnnoise [--cleaner NAME='cmd {in} {out}']
 
 Runs each cleaner over the fixed validation set, removes its delay and prints
-one Markdown table per mode.
+one Markdown report per mode: by SNR, noise kind, talker bandwidth, room and
+competing talker, with noise-only attenuation and clean-speech level changes.
 """
 import argparse
 import json
@@ -13,22 +14,40 @@ import soundfile as sf
 
 from ..corpus.index import DEFAULT_CACHE
 from .cleaners import MODES, parse_cleaner
-from .report import mode_table, plot
+from .report import mode_table, plot, spectrogram, spectrogram_item
 from .runner import run_cleaner
 from .score import find_delay, score
 from .validation_set import build_validation_set
 
 
+def _spectrograms(folder, meta, targets, work, cleaners, out):
+    out.mkdir(parents=True, exist_ok=True)
+    item = spectrogram_item(meta["items"])
+    name, rate = item["name"], meta["rate"]
+    noisy = sf.read(str(folder / "in" / f"{name}.wav"))[0]
+    for cleaner in cleaners:
+        for mode in (MODES if cleaner.per_mode else MODES[:1]):
+            cleaned = sf.read(str(work / cleaner.name / (mode if cleaner.per_mode else "any") / f"{name}.wav"))[0]
+            title = (f"{cleaner.name}{f' ({mode})' if cleaner.per_mode else ''}: {name}, {item['noise_kind']} "
+                     f"noise, SNR {item['snr_db']:.1f} dB, {item['bandwidth_class']} talker")
+            spectrogram(out / f"{cleaner.name}{f'-{mode}' if cleaner.per_mode else ''}.png", title,
+                        [("input", noisy), ("cleaned", cleaned),
+                         (f"target ({mode}, {meta['corpus_rate']} Hz)", targets[f"{name}_{mode}"])],
+                        rate)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cleaner", action="append", required=True,
-                        help="speexdsp, webrtc, rnnoise, or NAME=TEMPLATE with {in}, {out} and optionally {mode} (nc|vi)")
+                        help="speexdsp, webrtc, rnnoise, or NAME=TEMPLATE with {in}, {out} and optionally {mode} "
+                             "(nc|vi)")
     parser.add_argument("--delay-ms", action="append", default=[], metavar="NAME=MS",
                         help="use this fixed delay instead of finding it by cross-correlation")
     parser.add_argument("--rate", type=int, default=48000, help="sample rate of the cleaners' WAVs")
     parser.add_argument("--cache", default=DEFAULT_CACHE, help="corpus cache folder (%(default)s)")
-    parser.add_argument("--jobs", type=int, default=4, help="cleaner runs in parallel (%(default)s)")
+    parser.add_argument("--jobs", type=int, default=4, help="cleaner runs and scorers in parallel (%(default)s)")
     parser.add_argument("--plot", help="also write a PNG plot here")
+    parser.add_argument("--spectrograms", help="write one spectrogram PNG per cleaner (and mode) into this folder")
     parser.add_argument("--keep", help="keep the cleaners' outputs in this folder")
     args = parser.parse_args()
 
@@ -48,14 +67,18 @@ def main():
             delay = (int(round(delays[cleaner.name] * args.rate / 1000)) if cleaner.name in delays
                      else find_delay(meta["items"], folder / "in", out_dir, args.rate))
             for scored_mode in ((mode,) if cleaner.per_mode else MODES):
+                known = next(iter(results[scored_mode].values()), {}).get("rows")
                 results[scored_mode][cleaner.name] = {
-                    "rows": score(meta, targets, folder / "in", out_dir, delay, scored_mode),
+                    "rows": score(meta, targets, folder / "in", out_dir, delay, scored_mode, args.jobs, known),
                     "cpu": cpu, "delay_ms": 1000 * delay / args.rate}
-    print(f"Validation set: {folder} ({audio_seconds / 60:.1f} min of audio at {args.rate} Hz)\n")
+    print(f"Validation set: {folder} ({len(inputs)} items, {audio_seconds / 60:.1f} min of audio at "
+          f"{args.rate} Hz)\n")
     for mode in MODES:
         print(mode_table(mode, results[mode]) + "\n")
     if args.plot:
         plot(results, args.plot)
+    if args.spectrograms:
+        _spectrograms(folder, meta, targets, work, cleaners, pathlib.Path(args.spectrograms))
 
 
 main()

@@ -113,7 +113,7 @@ def gate(rng, length, fs, on_seconds=(0.2, 2.0), off_seconds=(0.2, 2.0), ramp_se
         env[t:t + n] = float(on)
         t, on = t + n, not on
     ramp = np.hanning(2 * int(ramp_seconds * fs) + 1)
-    return np.convolve(env, ramp / ramp.sum(), mode="same").astype(np.float32)
+    return fftconvolve(env, ramp / ramp.sum(), mode="same").clip(0.0, 1.0).astype(np.float32)
 
 
 def hard_clip(x, drive_db):

@@ -66,10 +66,12 @@ class SpeechPool:
         return self.speakers[rng.choice(len(self.speakers), p=weights / weights.sum())]
 
     @classmethod
-    def from_index(cls, index, split):
+    def from_index(cls, index, split, min_bandwidth_hz=0.0):
+        """The split's clips, optionally only those reaching min_bandwidth_hz."""
         return cls(Clip(e["wav"], e["seconds"], e["bandwidth_hz"], e["speaker"])
                    for e in index["entries"]
-                   if e["kind"] == "speech" and not e["dropped"] and e["split"] == split)
+                   if e["kind"] == "speech" and not e["dropped"] and e["split"] == split
+                   and e["bandwidth_hz"] >= min_bandwidth_hz)
 
 
 class NoisePool:
