@@ -6,7 +6,7 @@ import pathlib
 import subprocess
 import zipfile
 
-from ..levels import active_power_db
+from ..metrics.levels import active_power_db
 from . import decode, quality, rooms, sources
 from .fetch import fetch_packages
 from .split import assign_splits

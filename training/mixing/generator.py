@@ -28,7 +28,7 @@ import dataclasses
 
 import numpy as np
 
-from ..levels import active_power_db, power_db
+from ..metrics.levels import active_power_db, power_db
 from . import effects
 from .coloured_noise import coloured_noise
 from .keyboard import typing_noise

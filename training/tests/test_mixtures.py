@@ -3,7 +3,7 @@ import unittest
 
 import numpy as np
 
-from training.levels import active_power_db, power_db
+from training.metrics.levels import active_power_db, power_db
 from training.mixing import MixConfig, MixtureGenerator
 from training.tests.synthetic import FS, keyboard, noise_pool, speech_pool
 
