@@ -14,26 +14,10 @@ import soundfile as sf
 
 from ..corpus.index import DEFAULT_CACHE
 from .cleaners import MODES, parse_cleaner
-from .report import mode_table, plot, spectrogram, spectrogram_item
+from .report import mode_table, plot, write_spectrograms
 from .runner import run_cleaner
 from .score import find_delay, score
 from .validation_set import build_validation_set
-
-
-def _spectrograms(folder, meta, targets, work, cleaners, out):
-    out.mkdir(parents=True, exist_ok=True)
-    item = spectrogram_item(meta["items"])
-    name, rate = item["name"], meta["rate"]
-    noisy = sf.read(str(folder / "in" / f"{name}.wav"))[0]
-    for cleaner in cleaners:
-        for mode in (MODES if cleaner.per_mode else MODES[:1]):
-            cleaned = sf.read(str(work / cleaner.name / (mode if cleaner.per_mode else "any") / f"{name}.wav"))[0]
-            title = (f"{cleaner.name}{f' ({mode})' if cleaner.per_mode else ''}: {name}, {item['noise_kind']} "
-                     f"noise, SNR {item['snr_db']:.1f} dB, {item['bandwidth_class']} talker")
-            spectrogram(out / f"{cleaner.name}{f'-{mode}' if cleaner.per_mode else ''}.png", title,
-                        [("input", noisy), ("cleaned", cleaned),
-                         (f"target ({mode}, {meta['corpus_rate']} Hz)", targets[f"{name}_{mode}"])],
-                        rate)
 
 
 def main():
@@ -78,7 +62,7 @@ def main():
     if args.plot:
         plot(results, args.plot)
     if args.spectrograms:
-        _spectrograms(folder, meta, targets, work, cleaners, pathlib.Path(args.spectrograms))
+        write_spectrograms(folder, meta, targets, work, cleaners, pathlib.Path(args.spectrograms))
 
 
 main()

@@ -1,5 +1,9 @@
 """Markdown tables, a plot and spectrograms of bench results."""
 import numpy as np
+import soundfile as sf
+
+from .cleaners import MODES
+from .validation_set import resample
 
 MODE_TITLES = {"nc": "Noise cancellation (target: all talkers, no babble)",
                "vi": "Voice isolation (target: main talker only)"}
@@ -155,8 +159,9 @@ def spectrogram(path, title, signals, rate):
     plt = _pyplot()
     fig, axes = plt.subplots(len(signals), 1, figsize=(10, 2.6 * len(signals)), sharex=True, squeeze=False)
     for ax, (label, x) in zip(axes[:, 0], signals):
-        ax.specgram(np.asarray(x, dtype=np.float64) + 1e-9, NFFT=1024, Fs=rate, noverlap=768, cmap="magma",
-                    vmin=-150, vmax=-40)
+        with np.errstate(divide="ignore"):  # digital silence has no level
+            ax.specgram(np.asarray(x, dtype=np.float64), NFFT=1024, Fs=rate, noverlap=768, cmap="magma",
+                        vmin=-150, vmax=-40)
         ax.set_ylabel("Hz")
         ax.set_title(label, fontsize=9)
     axes[-1, 0].set_xlabel("s")
@@ -164,3 +169,20 @@ def spectrogram(path, title, signals, rate):
     fig.tight_layout()
     fig.savefig(path, dpi=80)
     plt.close(fig)
+
+
+def write_spectrograms(folder, meta, targets, work, cleaners, out):
+    """One PNG per cleaner (and mode) in out: the spectrogram item before and after, and its target."""
+    out.mkdir(parents=True, exist_ok=True)
+    item = spectrogram_item(meta["items"])
+    name, rate = item["name"], meta["rate"]
+    noisy = sf.read(str(folder / "in" / f"{name}.wav"))[0]
+    for cleaner in cleaners:
+        for mode in (MODES if cleaner.per_mode else MODES[:1]):
+            cleaned = sf.read(str(work / cleaner.name / (mode if cleaner.per_mode else "any") / f"{name}.wav"))[0]
+            title = (f"{cleaner.name}{f' ({mode})' if cleaner.per_mode else ''}: {name}, {item['noise_kind']} "
+                     f"noise, SNR {item['snr_db']:.1f} dB, {item['bandwidth_class']} talker")
+            spectrogram(out / f"{cleaner.name}{f'-{mode}' if cleaner.per_mode else ''}.png", title,
+                        [("input", noisy), ("cleaned", cleaned),
+                         (f"target ({mode})", resample(targets[f"{name}_{mode}"], meta["corpus_rate"], rate))],
+                        rate)
