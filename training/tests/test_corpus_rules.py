@@ -6,6 +6,7 @@ from scipy.signal import butter, sosfiltfilt
 from training.corpus import quality
 from training.corpus.build import drop_reason
 from training.corpus.split import VALIDATION_LANGUAGES, assign_splits, held_out, time_range
+from training.mixing import NoisePool
 from training.tests.synthetic import FS, speech_like
 
 
@@ -88,6 +89,20 @@ class RulesTest(unittest.TestCase):
             # No part of a held-out file trains; files that train keep no more than their tail out.
             self.assertTrue(all(time_range(e, "train") is None for e in held), kind)
             self.assertTrue(all(time_range(e, "train") for e in group if not held_out(e)), kind)
+
+    def test_pools_take_only_their_part(self):
+        entries = [entry(kind="noise", category="ambience", noise_kind="stationary", seconds=100.0, split=split,
+                         wav=f"/{split}.wav", dropped=None)
+                   for split in ("train", "validation", "by-time")]
+        index = {"rate": 32000, "entries": entries}
+        cases = [  # (split, held out only, {file: seconds})
+            ("train", False, {"/train.wav": 100.0, "/by-time.wav": 85.0}),
+            ("validation", False, {"/validation.wav": 100.0, "/by-time.wav": 15.0}),
+            ("validation", True, {"/validation.wav": 100.0}),
+        ]
+        for split, held, expected in cases:
+            clips = NoisePool.from_index(index, split, held_out_only=held).by_category["stationary"]
+            self.assertEqual({c.source: round(c.seconds, 6) for c in clips}, expected, (split, held))
 
     def test_keys_and_rooms_split_whole(self):
         keys = [entry(kind="noise", category="keyboard", source=f"/wav/{code}-{side}.wav")
