@@ -49,7 +49,7 @@ LICENSES = {
     "asterisk-moh-opsound-g722": "CC-BY-SA-3.0", "bucklespring-data": "GPL-2+",
     "0ad-data": "CC-BY-SA-3.0", "gcin-voice": "CC-BY-3.0", "festvox-ru": "BSD-like (festvox-ru copyright)",
     "fillets-ng-data-nl": "GPL-2", "redeclipse-data": "CC-BY-SA-3.0",
-    "supertuxkart-data": "per file: CC0 / CC-BY-3.0 / CC-BY-SA-3.0 / CC-BY-SA-4.0 / GPL-2+ (supertuxkart-data copyright)",
+    "supertuxkart-data": "per file (its copyright): CC0, public domain, CC-BY-3.0, CC-BY-SA-3.0, CC-BY-SA-4.0, GPL-2",
     "scratch": "CC-BY-SA-3.0", "wesnoth-1.16-data": "GPL-2+", "lmms-common": "GPL-2+",
     "guitarix-common": "GPL-2+", "jconvolver-config-files": "GPL-2+", "rakarrack": "GPL-2",
 }

@@ -96,8 +96,8 @@ class NoisePool:
                 continue
             part = time_range(e, split)
             if part:
-                clips.append(Clip(e["wav"], part[1] - part[0], group=e.get("noise_kind") or e["category"].split("-")[0],
-                                  start=int(part[0] * index["rate"])))
+                kind = e.get("noise_kind") or e["category"].split("-")[0]
+                clips.append(Clip(e["wav"], part[1] - part[0], group=kind, start=int(part[0] * index["rate"])))
         return cls(clips)
 
 
