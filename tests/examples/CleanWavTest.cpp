@@ -27,10 +27,11 @@ struct Outcome {
     long max_rss_kb;
 };
 
-// Runs orvane_clean_wav with arguments; its standard error goes to a file.
+// Runs orvane_clean_wav with arguments, stopped after a minute (exit code
+// 124); its standard error goes to a file.
 Outcome clean_wav(std::vector<std::string> arguments) {
-    const std::string error_path = ::testing::TempDir() + "clean_wav_stderr.txt";
-    arguments.insert(arguments.begin(), ORVANE_CLEAN_WAV_PATH);
+    const std::string error_path = ::testing::TempDir() + "clean_wav_stderr_" + std::to_string(getpid()) + ".txt";
+    arguments.insert(arguments.begin(), {"/usr/bin/timeout", "60", ORVANE_CLEAN_WAV_PATH});
     std::vector<char*> argv;
     for (std::string& argument : arguments) {
         argv.push_back(argument.data());
@@ -124,6 +125,7 @@ TEST(CleanWav, MemoryDoesNotGrowWithTheInputLength) {
     const std::string long_input = speech_like_wav("long.wav", 48000, 120);
     const Outcome long_run = clean_wav({long_input, output, "--mode", "vi"});
     ASSERT_EQ(long_run.exit_code, 0) << long_run.error;
+    std::printf("peak resident size: %ld kB for 1 s, %ld kB for 120 s\n", short_run.max_rss_kb, long_run.max_rss_kb);
     EXPECT_LT(long_run.max_rss_kb - short_run.max_rss_kb, 4096);
     EXPECT_EQ(read_wav(output).samples.size(), 120u * 48000u);
     std::remove(long_input.c_str());
