@@ -29,7 +29,8 @@ using Open = void* (*)(int, double, double);
 extern "C" void* resample_open(int highQuality, double minFactor, double maxFactor) {
     static const auto open = reinterpret_cast<Open>(dlsym(RTLD_NEXT, "resample_open"));
     static std::mutex mutex;
-    static std::deque<Fresh> kept;
+    // Never destroyed, so that the kept converters stay reachable at exit.
+    static auto& kept = *new std::deque<Fresh>;
     const std::tuple arguments(highQuality, minFactor, maxFactor);
     const std::lock_guard lock(mutex);
     for (const Fresh& fresh : kept) {
