@@ -180,14 +180,24 @@ TEST_F(CallProtocol, EmptySampleBuffersWithAPointerAreAccepted) {
     free_filter(filter);
 }
 
-TEST_F(CallProtocol, OverflowingSampleLengthIsRefused) {
+TEST_F(CallProtocol, ImpossibleSampleLengthsAreRefusedAndLeaveTheObjectHealthy) {
     const std::uint64_t filter = make_filter();
     std::int16_t sample = 0;
-    CallStatus status{};
-    lib().process_(lib().clone_(filter, &status), lib().buffer(samples_bytes(&sample, std::uint64_t(1) << 63)),
-                   lib().buffer(samples_bytes(&sample, std::uint64_t(1) << 63)), &status);
-    ASSERT_EQ(status.code, 2);
-    EXPECT_NE(lib().take_error(status).find("overflows"), std::string::npos);
+    const std::uint64_t lengths[] = {std::uint64_t(1) << 30, std::uint64_t(1) << 61, std::uint64_t(1) << 63,
+                                     std::numeric_limits<std::uint64_t>::max()};
+    for (const std::uint64_t length : lengths) {
+        for (const bool long_input : {true, false}) {
+            CallStatus status{};
+            lib().process_(lib().clone_(filter, &status),
+                           lib().buffer(samples_bytes(&sample, long_input ? length : 1)),
+                           lib().buffer(samples_bytes(&sample, long_input ? 1 : length)), &status);
+            ASSERT_EQ(status.code, 2);
+            EXPECT_EQ(lib().take_error(status), "Sample buffer too long: " + std::to_string(length) +
+                                                    " samples, at most 1073741823");
+        }
+    }
+    std::vector<std::int16_t> input(160, 1000), output(160);
+    EXPECT_EQ(process(filter, input, output), 0) << "the object is not poisoned";
     free_filter(filter);
 }
 
