@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/plugin-murmo-ffi/OrvaneLibrary.h"
@@ -187,11 +188,12 @@ TEST_F(CallProtocol, ImpossibleSampleLengthsAreRefusedAndLeaveTheObjectHealthy) 
     const std::uint64_t lengths[] = {std::uint64_t(1) << 30, std::uint64_t(1) << 61, std::uint64_t(1) << 63,
                                      std::numeric_limits<std::uint64_t>::max()};
     for (const std::uint64_t length : lengths) {
-        for (const bool long_input : {true, false}) {
+        // Input and output of the same length, then either one alone too long.
+        const std::pair<std::uint64_t, std::uint64_t> buffers[] = {{length, length}, {length, 1}, {1, length}};
+        for (const auto& [input_length, output_length] : buffers) {
             CallStatus status{};
-            lib().process_(lib().clone_(filter, &status),
-                           lib().buffer(samples_bytes(&sample, long_input ? length : 1)),
-                           lib().buffer(samples_bytes(&sample, long_input ? 1 : length)), &status);
+            lib().process_(lib().clone_(filter, &status), lib().buffer(samples_bytes(&sample, input_length)),
+                           lib().buffer(samples_bytes(&sample, output_length)), &status);
             ASSERT_EQ(status.code, 2);
             EXPECT_EQ(lib().take_error(status), "Sample buffer too long: " + std::to_string(length) +
                                                     " samples, at most 1073741823");
