@@ -32,4 +32,23 @@ void BM_ProcessFrame(benchmark::State& state) {
 
 BENCHMARK(BM_ProcessFrame)->Args({2, 48000, 10})->Args({1, 48000, 10})->Args({2, 16000, 20})->Args({2, 44100, 32});
 
+// A reference taken and given back, on one filter shared by every thread:
+// the handle table's lookup and count alone.
+void BM_CloneAndFree(benchmark::State& state) {
+    static std::uint64_t filter = 0;
+    if (state.thread_index() == 0) {
+        filter = bench::createFilter(bench::Mode::NoiseCancellation, 16000, 10);
+    }
+    for (auto _ : state) {
+        CallStatus status{};
+        orvane_fn_free_murmotarnfilter(orvane_fn_clone_murmotarnfilter(filter, &status), &status);
+        benchmark::DoNotOptimize(status.code);
+    }
+    if (state.thread_index() == 0) {
+        bench::freeFilter(filter);
+    }
+}
+
+BENCHMARK(BM_CloneAndFree)->Threads(1)->Threads(4);
+
 }  // namespace
