@@ -3,8 +3,8 @@
 #include "common/Assert.h"
 #include "common/ZvoException.h"
 #include "dsp/WindowFunctions.h"
-#include "frame_processors/MaskShaping.h"
-#include "frame_processors/OutputShaping.h"
+#include "frame_processors/classic/MaskShaping.h"
+#include "frame_processors/classic/OutputShaping.h"
 #include "frame_processors/SpectralFeatures.h"
 #include "inference-engine/factory/InferenceEngine.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dsp/DFT.h"
-#include "frame_processors/BackgroundSpeakerGate.h"
-#include "frame_processors/EnergyThresholdCut.h"
+#include "frame_processors/classic/BackgroundSpeakerGate.h"
+#include "frame_processors/classic/EnergyThresholdCut.h"
 #include "frame_processors/FrameClassifier.h"
 #include "frame_processors/LinearBuffer.h"
 #include "frame_processors/LoudnessRescaler.h"

@@ -3,7 +3,7 @@
 #include "common/ZvoException.h"
 #include "dsp/WindowFunctions.h"
 #include "frame_processors/FrameSize.h"
-#include "frame_processors/MaskShaping.h"
+#include "frame_processors/classic/MaskShaping.h"
 #include "frame_processors/MeanSquare.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "frame_processors/RingtoneDetectionProcessor.h"
+#include "frame_processors/ringtone/RingtoneDetectionProcessor.h"
 
 #include "common/ZvoException.h"
 #include "frame_processors/FrameSize.h"
-#include "frame_processors/RingtoneConfigLoader.h"
+#include "frame_processors/ringtone/RingtoneConfigLoader.h"
 #include "frame_processors/SampleConversion.h"
 
 #include <optional>

@@ -1,4 +1,4 @@
-#include "frame_processors/EnergyThresholdCut.h"
+#include "frame_processors/classic/EnergyThresholdCut.h"
 
 #include "common/ZvoException.h"
 #include "frame_processors/MeanSquare.h"

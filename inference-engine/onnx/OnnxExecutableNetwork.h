@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "inference-engine/IExecutableNetwork.h"
-#include "inference-engine/OnnxExecutableNetworkRuntime.h"
+#include "inference-engine/onnx/OnnxExecutableNetworkRuntime.h"
 #include "inference-engine/TensorInfo.h"
 
 namespace MURMO::INFER {

@@ -1,5 +1,5 @@
 #include "common/ZvoException.h"
-#include "frame_processors/RingtoneConfigLoader.h"
+#include "frame_processors/ringtone/RingtoneConfigLoader.h"
 #include "tools/CaskWriter.h"
 
 #include <gmock/gmock.h>

@@ -1,4 +1,4 @@
-#include "frame_processors/RingtoneConfigLoader.h"
+#include "frame_processors/ringtone/RingtoneConfigLoader.h"
 
 #include "common/ZvoException.h"
 

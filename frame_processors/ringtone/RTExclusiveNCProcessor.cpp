@@ -1,4 +1,4 @@
-#include "frame_processors/RTExclusiveNCProcessor.h"
+#include "frame_processors/ringtone/RTExclusiveNCProcessor.h"
 
 #include "include/InheritedLambda.h"
 

@@ -1,4 +1,4 @@
-#include "inference-engine/OnnxEnvironment.h"
+#include "inference-engine/onnx/OnnxEnvironment.h"
 
 namespace MURMO::INFER {
 

@@ -1,6 +1,6 @@
 #include "common/Assert.h"
-#include "frame_processors/MaskShaping.h"
-#include "frame_processors/OutputShaping.h"
+#include "frame_processors/classic/MaskShaping.h"
+#include "frame_processors/classic/OutputShaping.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inference-engine/OnnxExecutableNetwork.h"
+#include "inference-engine/onnx/OnnxExecutableNetwork.h"
 
 #include <algorithm>
 #include <string>
@@ -6,7 +6,7 @@
 
 #include "common/Assert.h"
 #include "common/ZvoException.h"
-#include "inference-engine/OnnxElementType.h"
+#include "inference-engine/onnx/OnnxElementType.h"
 
 namespace MURMO::INFER {
 

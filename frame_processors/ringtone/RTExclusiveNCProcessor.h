@@ -1,7 +1,7 @@
 #pragma once
 
 #include "frame_processors/NoiseCancellationProcessor.h"
-#include "frame_processors/RingtoneDetectionProcessor.h"
+#include "frame_processors/ringtone/RingtoneDetectionProcessor.h"
 #include "include/FrameProcessor.h"
 #include "include/FrameResult.h"
 #include "include/PerFrameConfiguration.h"

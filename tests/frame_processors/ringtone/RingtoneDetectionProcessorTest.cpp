@@ -1,5 +1,5 @@
 #include "common/ZvoException.h"
-#include "frame_processors/RingtoneDetectionProcessor.h"
+#include "frame_processors/ringtone/RingtoneDetectionProcessor.h"
 #include "include/InheritedLambda.h"
 #include "tests/support/ExpectThrow.h"
 #include "tests/support/RingtoneTestContainer.h"

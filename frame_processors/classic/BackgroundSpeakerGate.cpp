@@ -1,4 +1,4 @@
-#include "frame_processors/BackgroundSpeakerGate.h"
+#include "frame_processors/classic/BackgroundSpeakerGate.h"
 
 #include "common/ZvoException.h"
 

@@ -1,10 +1,10 @@
-#include "inference-engine/OnnxExecutableNetworkRuntime.h"
+#include "inference-engine/onnx/OnnxExecutableNetworkRuntime.h"
 
 #include <algorithm>
 
 #include "common/ZvoException.h"
-#include "inference-engine/OnnxElementType.h"
-#include "inference-engine/OnnxEnvironment.h"
+#include "inference-engine/onnx/OnnxElementType.h"
+#include "inference-engine/onnx/OnnxEnvironment.h"
 
 namespace MURMO::INFER {
 

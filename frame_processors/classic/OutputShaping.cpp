@@ -1,4 +1,4 @@
-#include "frame_processors/OutputShaping.h"
+#include "frame_processors/classic/OutputShaping.h"
 
 #include "common/Assert.h"
 #include "mlops/MurmoBlas.h"

@@ -1,4 +1,4 @@
-#include "inference-engine/OnnxElementType.h"
+#include "inference-engine/onnx/OnnxElementType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "inference-engine/OnnxExecutableNetwork.h"
+#include "inference-engine/onnx/OnnxExecutableNetwork.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 
 #include "common/Assert.h"
 #include "common/ZvoException.h"
-#include "inference-engine/OnnxEnvironment.h"
-#include "tests/inference-engine/OnnxTestModels.h"
+#include "inference-engine/onnx/OnnxEnvironment.h"
+#include "tests/inference-engine/onnx/OnnxTestModels.h"
 
 namespace MURMO::INFER {
 namespace {

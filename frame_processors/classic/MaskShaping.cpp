@@ -1,4 +1,4 @@
-#include "frame_processors/MaskShaping.h"
+#include "frame_processors/classic/MaskShaping.h"
 
 #include "common/Assert.h"
 
