@@ -27,7 +27,8 @@ public:
 
     // Leaves the one score in input and does not touch output. Fails an
     // assertion when the input length does not fit the model.
-    void run(std::vector<float>& input, std::vector<float>& state, std::vector<float>& output) const override;
+    void run(std::vector<float>& input, std::vector<float>& state, std::vector<float>& output,
+             Workspace& workspace) const override;
 
 private:
     GruWeightSet weights;
