@@ -23,11 +23,8 @@ FrameSizes detectorFrameSizes(const NcDetectorConfig& detector) {
         detector.step > kMaxStep) {
         refuse("invalid detector working rate, frame duration or step");
     }
-    FrameSizes sizes;
-    sizes.workingSampleRate = static_cast<std::uint64_t>(detector.workingSampleRate);
-    sizes.workingFrameDurationMs = static_cast<std::uint64_t>(detector.workingFrameDuration);
-    sizes.workingFrameSamples = calcFrameSize(sizes.workingFrameDurationMs, sizes.workingSampleRate);
-    return sizes;
+    return streamFrameSizes(0, 0, static_cast<std::uint64_t>(detector.workingFrameDuration),
+                            static_cast<std::uint64_t>(detector.workingSampleRate), 0);
 }
 
 FrameClassifierConfig classifierConfig(const NcDetectorConfig& detector, int windowFuncName,

@@ -10,7 +10,7 @@
 
 namespace MURMO::Audio::RingtoneDetection {
 
-using NoiseCancellation::calcFrameSize;
+using NoiseCancellation::streamFrameSizes;
 
 namespace {
 
@@ -40,17 +40,11 @@ Processor<T>::Processor(const StreamDescriptor& descriptor, const std::wstring& 
         throw COMMON::ZvoInvalidConfigurationException(
             "Ringtone: Processor<StreamDataType>::initProcessor: Invalid working rate or frame duration.");
     }
-    const auto streamMs = static_cast<std::uint64_t>(descriptor.frameDurationMs);
+    // The output side is the stream's own; nothing here reads it.
     const auto streamRate = static_cast<std::uint64_t>(descriptor.sampleRate);
-    const auto workingRate = static_cast<std::uint64_t>(config.workingSampleRate);
-    const auto workingMs = static_cast<std::uint64_t>(config.workingFrameDuration);
-    frameSizes.inputSampleRate = streamRate;
-    frameSizes.inputFrameSamples = calcFrameSize(streamMs, streamRate);
-    frameSizes.inputFrameDurationMs = streamMs;
-    frameSizes.workingSampleRate = workingRate;
-    frameSizes.workingFrameSamples = calcFrameSize(workingMs, workingRate);
-    frameSizes.workingFrameDurationMs = workingMs;
-    frameSizes.workingSamplesPerInputFrame = calcFrameSize(streamMs, workingRate);
+    frameSizes = streamFrameSizes(static_cast<std::uint64_t>(descriptor.frameDurationMs), streamRate,
+                                  static_cast<std::uint64_t>(config.workingFrameDuration),
+                                  static_cast<std::uint64_t>(config.workingSampleRate), streamRate);
     classifier = std::make_unique<FrameClassifier>(frameSizes, config, config.inferenceConfig);
     resampler = std::make_unique<NoiseCancellation::Resampler>(frameSizes.inputFrameSamples,
                                                                frameSizes.workingSamplesPerInputFrame, 0, 2);
