@@ -15,18 +15,11 @@ constexpr const char* kWhere = "GruLayerNormExecutableNetworkRuntime::GruLayerNo
 
 }  // namespace
 
-GruLayerNormExecutableNetworkRuntime::GruLayerNormExecutableNetworkRuntime(const Weight& weight) {
-    readGruLayerNormWeightSet(weight, weights);
+GruLayerNormExecutableNetworkRuntime::GruLayerNormExecutableNetworkRuntime(const Weight& weight)
+    : GruBlockRuntime(weight, readGruLayerNormWeightSet, "GruLayerNormExecutableNetworkRuntime"),
+      resetGate(std::make_shared<nn::MurmoMlLinearExtLayer>(*weights.weightGruReset, *weights.biasGruReset)) {
     const std::size_t linearCount = weights.weightLinear->size();
     const std::size_t nonLinearCount = weights.weightNonLinear->size();
-    MURMO_ASSERT(linearCount >= nonLinearCount - 1,
-                 "GruLayerNormExecutableNetworkRuntime::GruLayerNormExecutableNetworkRuntime: wrong weights' sizes.");
-    initOperators(*weights.weightLinear, *weights.biasLinear, linearLayers);
-    initOperators(*weights.weightNonLinear, *weights.biasNonLinear, nonLinearLayers);
-    updateGate = std::make_shared<nn::MurmoMlLinearExtLayer>(*weights.weightGru, *weights.biasGru);
-    resetGate = std::make_shared<nn::MurmoMlLinearExtLayer>(*weights.weightGruReset, *weights.biasGruReset);
-    sigmoidLayer = std::make_shared<nn::SigmoidExt>();
-
     requireShape(linearCount > 0, kWhere, "WeightLinear");
     stateLength = weights.weightLinear->back().rows();
     const std::size_t inputLength = gateInputLength(weights, stateLength, kWhere);

@@ -14,17 +14,10 @@ constexpr const char* kWhere = "GruModifyExecutableNetworkRuntime::GruModifyExec
 
 }  // namespace
 
-GruModifyExecutableNetworkRuntime::GruModifyExecutableNetworkRuntime(const Weight& weight) {
-    readGruLayerNormWeightSet(weight, weights);
+GruModifyExecutableNetworkRuntime::GruModifyExecutableNetworkRuntime(const Weight& weight)
+    : GruBlockRuntime(weight, readGruLayerNormWeightSet, "GruModifyExecutableNetworkRuntime") {
     const std::size_t linearCount = weights.weightLinear->size();
     const std::size_t nonLinearCount = weights.weightNonLinear->size();
-    MURMO_ASSERT(linearCount >= nonLinearCount - 1,
-                 "GruModifyExecutableNetworkRuntime::GruModifyExecutableNetworkRuntime: wrong weights' sizes.");
-    initOperators(*weights.weightLinear, *weights.biasLinear, linearLayers);
-    initOperators(*weights.weightNonLinear, *weights.biasNonLinear, nonLinearLayers);
-    updateGate = std::make_shared<nn::MurmoMlLinearExtLayer>(*weights.weightGru, *weights.biasGru);
-    sigmoidLayer = std::make_shared<nn::SigmoidExt>();
-
     requireShape(linearCount > 0, kWhere, "WeightLinear");
     stateLength = weights.weightLinear->back().rows();
     const std::size_t inputLength = gateInputLength(weights, stateLength, kWhere);
@@ -46,10 +39,7 @@ void GruModifyExecutableNetworkRuntime::run(std::vector<float>& input, std::vect
     sigmoidLayer->forward(workspace.gate, workspace.update);
 
     runBlocks(nonLinearLayers.size() - 1, Blend::TakeCandidate, input, state, workspace,
-              [this](std::size_t i, const std::vector<float>& v, Workspace& work) {
-                  nonLinearLayers[i]->forward(v, work.nonLinear);
-                  linearLayers[i]->forward(v, work.linear);
-              });
+              [this](std::size_t i, const std::vector<float>& v, Workspace& work) { plainBranches(i, v, work); });
     nonLinearLayers.back()->forward(input, workspace.linear);
     sigmoidLayer->forward(workspace.linear, output);
 }

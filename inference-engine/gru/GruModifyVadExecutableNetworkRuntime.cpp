@@ -14,17 +14,9 @@ constexpr const char* kWhere = "GruModifyVadExecutableNetworkRuntime::GruModifyV
 
 }  // namespace
 
-GruModifyVadExecutableNetworkRuntime::GruModifyVadExecutableNetworkRuntime(const Weight& weight) {
-    readGruWeightSet(weight, weights);
+GruModifyVadExecutableNetworkRuntime::GruModifyVadExecutableNetworkRuntime(const Weight& weight)
+    : GruBlockRuntime(weight, readGruWeightSet, "GruModifyVadExecutableNetworkRuntime") {
     const std::size_t linearCount = weights.weightLinear->size();
-    const std::size_t nonLinearCount = weights.weightNonLinear->size();
-    MURMO_ASSERT(linearCount >= nonLinearCount - 1,
-                 "GruModifyVadExecutableNetworkRuntime::GruModifyVadExecutableNetworkRuntime: wrong weights' sizes.");
-    initOperators(*weights.weightLinear, *weights.biasLinear, linearLayers);
-    initOperators(*weights.weightNonLinear, *weights.biasNonLinear, nonLinearLayers);
-    updateGate = std::make_shared<nn::MurmoMlLinearExtLayer>(*weights.weightGru, *weights.biasGru);
-    sigmoidLayer = std::make_shared<nn::SigmoidExt>();
-
     stateLength = weights.weightNonLinear->back().rows();
     requireShape(gateInputLength(weights, stateLength, kWhere) == kInputLength, kWhere, "WeightGRU");
     requireShape(linearCount > 0, kWhere, "WeightLinear");
@@ -46,10 +38,7 @@ void GruModifyVadExecutableNetworkRuntime::run(std::vector<float>& input, std::v
     sigmoidLayer->forward(workspace.gate, workspace.update);
 
     runBlocks(linearLayers.size() - 1, Blend::TakeCandidate, input, state, workspace,
-              [this](std::size_t i, const std::vector<float>& v, Workspace& work) {
-                  nonLinearLayers[i]->forward(v, work.nonLinear);
-                  linearLayers[i]->forward(v, work.linear);
-              });
+              [this](std::size_t i, const std::vector<float>& v, Workspace& work) { plainBranches(i, v, work); });
     linearLayers.back()->forward(input, workspace.linear);
     input = workspace.linear;
     MURMO_ASSERT(input.size() == 1, "GruModifyVadExecutableNetworkRuntime::run: incorrect size.");
