@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "inference-engine/Weight.h"
-#include "inference-engine/gru/GruLayerNormExecutableNetwork.h"
-#include "inference-engine/gru/GruMiniExecutableNetwork.h"
+#include "inference-engine/gru/GruNetworks.h"
 #include "tools/WeightFileWriter.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "cask_reader/CaskBlobLoader.h"
 #include "cask_reader/CaskConfigReader.h"
-#include "inference-engine/OnnxExecutableNetwork.h"
+#include "inference-engine/onnx/OnnxExecutableNetwork.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "inference-engine/OnnxExecutableNetwork.h"
-#include "tests/inference-engine/OnnxTestModels.h"
+#include "inference-engine/onnx/OnnxExecutableNetwork.h"
+#include "tests/inference-engine/onnx/OnnxTestModels.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/TestModels.cmake)
 
 function(murmo_generate_onnx_test_models target folder)
-  set(script ${PROJECT_SOURCE_DIR}/tests/inference-engine/make_onnx_test_models.py)
+  set(script ${PROJECT_SOURCE_DIR}/tests/inference-engine/onnx/make_onnx_test_models.py)
   set(names add state dynamic bool_input sequence_input sequence_output huge_input over_budget)
 
   set(onnx_files)

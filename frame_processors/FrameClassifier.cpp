@@ -147,7 +147,8 @@ std::optional<float> FrameClassifier::infer(std::vector<float>& scratch) {
         scratch.assign(config.weightMu.size(), 1.0f);
         return 0.0f;
     }
-    network->reshapeTensor(network->inputs()[0], {1, static_cast<std::int64_t>(scratch.size())});
+    inputShape[1] = static_cast<std::int64_t>(scratch.size());
+    network->reshapeTensor(network->inputs()[0], inputShape);
     const INFER::TensorInfo& input = network->inputs()[0];
     MURMO_ASSERT(input.data != nullptr && INFER::getTensorElementCount(input) == static_cast<std::int64_t>(scratch.size()),
                  "Invalid network input size");

@@ -9,6 +9,7 @@
 #include "mlops/MurmoBlas.h"
 
 #include <complex>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -60,6 +61,8 @@ private:
     NoiseCancellation::LinearBuffer featureHistory;
     std::optional<float> lastResult = 0.0f;
     std::shared_ptr<INFER::IExecutableNetwork> network;
+    // The input's shape for each hop, kept so that a hop allocates nothing.
+    std::vector<std::int64_t> inputShape{1, 0};
 };
 
 }  // namespace MURMO::Audio

@@ -28,4 +28,21 @@ std::size_t calcOutputDelay(std::size_t streamMs, std::size_t workingFrameMs, st
     return 0;
 }
 
+FrameSizes streamFrameSizes(std::uint64_t streamMs, std::uint64_t streamRate, std::uint64_t workingMs,
+                            std::uint64_t workingRate, std::uint64_t outputRate) {
+    FrameSizes sizes;
+    sizes.inputSampleRate = streamRate;
+    sizes.inputFrameSamples = calcFrameSize(streamMs, streamRate);
+    sizes.inputFrameDurationMs = streamMs;
+    sizes.workingSampleRate = workingRate;
+    sizes.workingFrameSamples = calcFrameSize(workingMs, workingRate);
+    sizes.workingFrameDurationMs = workingMs;
+    sizes.outputSampleRate = outputRate;
+    sizes.outputFrameSamples = calcFrameSize(streamMs, outputRate);
+    sizes.outputFrameDurationMs = streamMs;
+    sizes.workingSamplesPerInputFrame = calcFrameSize(streamMs, workingRate);
+    sizes.startDelaySamples = calcOutputDelay(streamMs, workingMs, workingRate);
+    return sizes;
+}
+
 }  // namespace MURMO::Audio::NoiseCancellation

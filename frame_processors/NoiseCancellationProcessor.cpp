@@ -69,22 +69,11 @@ Processor<T, Handler>::Processor(const StreamDescriptor& descriptor, const Confi
         throw COMMON::ZvoInvalidConfigurationException(
             "NoiseCancellation::Processor: Invalid working rate, working frame duration or output rate.");
     }
-    const auto streamMs = static_cast<std::uint64_t>(descriptor.frameDurationMs);
-    const auto streamRate = static_cast<std::uint64_t>(descriptor.sampleRate);
-    const auto workingRate = static_cast<std::uint64_t>(fpConfig.workingSampleRate);
-    const auto workingMs = static_cast<std::uint64_t>(fpConfig.workingFrameDuration);
-    const auto outputRate = static_cast<std::uint64_t>(configuration.outputSampleRate);
-    frameSizes.inputSampleRate = streamRate;
-    frameSizes.inputFrameSamples = calcFrameSize(streamMs, streamRate);
-    frameSizes.inputFrameDurationMs = streamMs;
-    frameSizes.workingSampleRate = workingRate;
-    frameSizes.workingFrameSamples = calcFrameSize(workingMs, workingRate);
-    frameSizes.workingFrameDurationMs = workingMs;
-    frameSizes.outputSampleRate = outputRate;
-    frameSizes.outputFrameSamples = calcFrameSize(streamMs, outputRate);
-    frameSizes.outputFrameDurationMs = streamMs;
-    frameSizes.workingSamplesPerInputFrame = calcFrameSize(streamMs, workingRate);
-    frameSizes.startDelaySamples = calcOutputDelay(streamMs, workingMs, workingRate);
+    frameSizes = streamFrameSizes(static_cast<std::uint64_t>(descriptor.frameDurationMs),
+                                  static_cast<std::uint64_t>(descriptor.sampleRate),
+                                  static_cast<std::uint64_t>(fpConfig.workingFrameDuration),
+                                  static_cast<std::uint64_t>(fpConfig.workingSampleRate),
+                                  static_cast<std::uint64_t>(configuration.outputSampleRate));
     mainCleaner = std::make_unique<MainCleaner>(frameSizes, fpConfig, loader->getNcInferConfig(),
                                                 loader->getVadInferConfig(), loader->getCsdInferConfig());
     inputResampler = std::make_unique<Resampler>(frameSizes.inputFrameSamples,

@@ -59,20 +59,8 @@ std::unique_ptr<FrameSizes> frameSizesFor(const NcFpConfig& config, std::size_t 
         return nullptr;
     }
     const auto workingRate = static_cast<std::uint64_t>(config.workingSampleRate);
-    const auto workingMs = static_cast<std::uint64_t>(config.workingFrameDuration);
-    auto sizes = std::make_unique<FrameSizes>();
-    sizes->inputSampleRate = workingRate;
-    sizes->inputFrameSamples = calcFrameSize(streamMs, workingRate);
-    sizes->inputFrameDurationMs = streamMs;
-    sizes->workingSampleRate = workingRate;
-    sizes->workingFrameSamples = calcFrameSize(workingMs, workingRate);
-    sizes->workingFrameDurationMs = workingMs;
-    sizes->outputSampleRate = workingRate;
-    sizes->outputFrameSamples = sizes->inputFrameSamples;
-    sizes->outputFrameDurationMs = streamMs;
-    sizes->workingSamplesPerInputFrame = calcFrameSize(streamMs, workingRate);
-    sizes->startDelaySamples = calcOutputDelay(streamMs, workingMs, workingRate);
-    return sizes;
+    return std::make_unique<FrameSizes>(streamFrameSizes(
+        streamMs, workingRate, static_cast<std::uint64_t>(config.workingFrameDuration), workingRate, workingRate));
 }
 
 void buildAndClean(const NcConfigLoader& loader, std::size_t streamMs) {

@@ -26,7 +26,7 @@
 #include "common/ZvoException.h"
 #include "frame_processors/deepfilternet/DfConfigLoader.h"
 #include "frame_processors/deepfilternet/DfProcessor.h"
-#include "inference-engine/OnnxEnvironment.h"
+#include "inference-engine/onnx/OnnxEnvironment.h"
 #include "inference-engine/factory/InferenceEngine.h"
 #include "tools/CaskWriter.h"
 

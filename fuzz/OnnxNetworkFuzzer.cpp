@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "common/ZvoException.h"
-#include "inference-engine/OnnxEnvironment.h"
-#include "inference-engine/OnnxExecutableNetwork.h"
-#include "inference-engine/OnnxExecutableNetworkRuntime.h"
+#include "inference-engine/onnx/OnnxEnvironment.h"
+#include "inference-engine/onnx/OnnxExecutableNetwork.h"
+#include "inference-engine/onnx/OnnxExecutableNetworkRuntime.h"
 
 // The runtime's warnings about damaged models would flood the fuzzer's output.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {

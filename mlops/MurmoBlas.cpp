@@ -184,10 +184,15 @@ float MurmoBlas::vectorMean(const std::vector<float>& v) {
 }
 
 float MurmoBlas::vectorRMS(const std::vector<float>& v) {
+    std::vector<float> squares;
+    return vectorRMS(v, squares);
+}
+
+float MurmoBlas::vectorRMS(const std::vector<float>& v, std::vector<float>& squares) {
     if (v.empty()) {
         throw ZvoInvalidParameterException("MurmoBlas::vectorRMS: input vector is empty");
     }
-    std::vector<float> squares(v.size(), 0.0f);
+    squares.resize(v.size());
     vectorOps->blasVsSqr(v.data(), kitCount(v.size(), "MurmoBlas::vectorRMS"), squares.data());
     return std::sqrt(extOps->vectorMean(squares.data(), squares.size())) + 0.000001f;
 }

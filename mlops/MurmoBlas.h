@@ -51,6 +51,9 @@ public:
     float vectorMean(const std::vector<float>& v);
     // sqrt(mean(v^2)) + 1e-6
     float vectorRMS(const std::vector<float>& v);
+    // The same through the caller's squares, resized to |v|, so that a caller
+    // that reuses it allocates nothing.
+    float vectorRMS(const std::vector<float>& v, std::vector<float>& squares);
     // out = relu(v1) + v2
     void affectV1ByReluAddV2(const std::vector<float>& v1, const std::vector<float>& v2, std::vector<float>& out);
     // out = 1 / (exp(-in) + 1), evaluated in double precision

@@ -1,5 +1,5 @@
 #include "frame_processors/NoiseCancellationProcessor.h"
-#include "frame_processors/RTExclusiveNCProcessor.h"
+#include "frame_processors/ringtone/RTExclusiveNCProcessor.h"
 #include "sdk/Sdk.h"
 
 namespace MURMO {

@@ -3,8 +3,8 @@
 #include "common/Assert.h"
 #include "common/ZvoException.h"
 #include "dsp/WindowFunctions.h"
-#include "frame_processors/MaskShaping.h"
-#include "frame_processors/OutputShaping.h"
+#include "frame_processors/classic/MaskShaping.h"
+#include "frame_processors/classic/OutputShaping.h"
 #include "frame_processors/SpectralFeatures.h"
 #include "inference-engine/factory/InferenceEngine.h"
 
@@ -132,8 +132,7 @@ MainCleaner::MainCleaner(const FrameSizes& frameSizes, const NcFpConfig& config,
                   config.backgroundSpeakerFix.varWindMode, frameSizes.workingFrameDurationMs, window),
       spectrum(bins),
       featureHistory((5 * static_cast<std::size_t>(config.frameCount) + 5) * (filterRangeEnd - filterRangeStart)),
-      blas(BLAS::MurmoBlas::create()),
-      vadBuffer(0) {
+      blas(BLAS::MurmoBlas::create()) {
     work.reserve(std::max(frameSamples, featureCount));
     savedMask.reserve(std::max(frameSamples, featureCount));
     maskedSpectrum.resize(bins);
@@ -141,8 +140,10 @@ MainCleaner::MainCleaner(const FrameSizes& frameSizes, const NcFpConfig& config,
     statsSignal.resize(frameSamples);
 
     network = std::make_unique<CleaningNetwork>(loader(ncInferConfig), featureCount, bands);
-    if (config.vadEnabled) setupVad(vadInferConfig, loader);
-    if (config.csdEnabled) setupCsd(csdInferConfig, loader);
+    if (config.vadEnabled) voiceActivityGate.emplace(config.vad, frameSizes, vadInferConfig, loader);
+    if (config.csdEnabled) {
+        speechDetector.emplace(config.csd, frameSizes, config.rescaleRange, csdInferConfig, loader);
+    }
 
     inputBuffer.appendZeros(step);
     outputBuffer.appendZeros(startDelay);
@@ -157,7 +158,7 @@ bool MainCleaner::process(const std::vector<float>& frame, std::vector<float>& o
     skipFrameActive = config.skipFrame.skip && std::max(std::fabs(*largest), std::fabs(*smallest)) >
                                                    config.skipFrame.threshold;
     inputBuffer.append(frame);
-    vadInputStep(frame);
+    if (voiceActivityGate) voiceActivityGate->append(frame);
     statsStartStep();
 
     while (inputBuffer.size() >= 2 * step) {
@@ -236,14 +237,14 @@ bool MainCleaner::infer(std::vector<float>& out) {
 bool MainCleaner::synthesize(std::vector<float>& out) {
     const auto compressRate = static_cast<std::size_t>(config.compressRate);
     vectorSizeEnlarger(out, compressRate);
-    if (config.csdEnabled && statsOn()) csdMaskCopy(out);
+    if (speechDetector && statsOn()) speechDetector->takeGains(out);
     calcRmAddNulls(out, filterRangeStart, filterRangeEnd, coefficientNumber);
     if (config.smoothRmModify) {
         calcRmModify(1, 3, 0.05, out);
     } else {
         calcRmPow(out, 2, 0, 0);
     }
-    if (config.csdEnabled && statsOn()) csdMaskPower();
+    if (speechDetector && statsOn()) speechDetector->raiseMask();
     if (config.highFreqSmooth) calcRmPow(out, 2, out.size() / 2, 0);
     // The first hop has no mask to smooth against.
     if (smoothCoef != 1.0f && savedMask.size() == coefficientNumber) {
@@ -269,7 +270,7 @@ bool MainCleaner::synthesize(std::vector<float>& out) {
     if (perFrameConfiguration.outputEnergyCheck) speakerGate.process(out);
     if (config.volumeUp.apply) applyVolumeUp(out, config.volumeUp.perc);
     blas->vectorMultVector(out, window, out);
-    if (config.csdEnabled && statsOn()) csdDetectorStep();
+    if (speechDetector && statsOn()) speechDetectorStep();
     if (config.clipFix.apply) applyClipFix(out, config.clipFix.point);
     return true;
 }

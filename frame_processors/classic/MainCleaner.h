@@ -1,15 +1,16 @@
 #pragma once
 
 #include "dsp/DFT.h"
-#include "frame_processors/BackgroundSpeakerGate.h"
-#include "frame_processors/EnergyThresholdCut.h"
-#include "frame_processors/FrameClassifier.h"
+#include "frame_processors/classic/BackgroundSpeakerGate.h"
+#include "frame_processors/classic/EnergyThresholdCut.h"
 #include "frame_processors/LinearBuffer.h"
 #include "frame_processors/LoudnessRescaler.h"
 #include "frame_processors/NvStatsCalculator.h"
-#include "frame_processors/Resampler.h"
 #include "frame_processors/classic/CleaningNetwork.h"
 #include "frame_processors/classic/NcFpConfig.h"
+#include "frame_processors/classic/NetworkLoader.h"
+#include "frame_processors/classic/SpeechDetector.h"
+#include "frame_processors/classic/VoiceActivityGate.h"
 #include "include/FrameSizes.h"
 #include "include/PerFrameConfiguration.h"
 #include "inference-engine/ExecutableNetworkConfiguration.h"
@@ -18,7 +19,6 @@
 
 #include <complex>
 #include <cstddef>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -34,8 +34,7 @@ namespace MURMO::Audio::NoiseCancellation {
 // signal; feeds the stream's voice and noise statistics.
 class MainCleaner {
 public:
-    using NetworkLoader = std::function<std::shared_ptr<INFER::IExecutableNetwork>(
-        const std::shared_ptr<INFER::ExecutableNetworkConfiguration>&)>;
+    using NetworkLoader = NoiseCancellation::NetworkLoader;
 
     // InferenceEngine::loadNetwork.
     static std::shared_ptr<INFER::IExecutableNetwork> loadNetwork(
@@ -77,16 +76,9 @@ private:
     void overlapAdd(const std::vector<float>& out);
 
     // Detectors and statistics feed.
-    void setupVad(const std::shared_ptr<INFER::ExecutableNetworkConfiguration>& inferConfig,
-                  const NetworkLoader& loader);
-    void setupCsd(const std::shared_ptr<INFER::ExecutableNetworkConfiguration>& inferConfig,
-                  const NetworkLoader& loader);
-    void vadInputStep(const std::vector<float>& frame);
     bool vadGate(std::vector<float>& out);
-    void csdMaskCopy(const std::vector<float>& gains);
-    void csdMaskPower();
     void statsEnergies(const std::vector<float>& mask);
-    void csdDetectorStep();
+    void speechDetectorStep();
     void statsStartStep();
     void statsHopStep();
     void statsEndStep();
@@ -128,29 +120,9 @@ private:
     std::vector<float> complementMask;
     std::vector<float> statsSignal;
 
-    // Voice-activity gate.
-    std::unique_ptr<FrameClassifier> vadClassifier;
-    std::unique_ptr<Resampler> vadResampler;
-    bool vadResampling = false;
-    LinearBuffer vadBuffer;
-    std::size_t vadStep = 0;
-    std::size_t vadFrameSamples = 0;
-    std::vector<float> vadScratch;
-    std::vector<float> vadResampled;
-
-    // Speech detector on the removed signal.
-    std::unique_ptr<FrameClassifier> csdClassifier;
-    std::unique_ptr<Resampler> csdResampler;
-    bool csdResampling = false;
-    std::vector<float> csdOverlap;  // two CSD steps
-    bool csdOverlapFilled = false;
-    std::vector<float> csdWindow;
-    std::size_t csdStep = 0;
-    std::vector<float> csdMask;
-    std::vector<float> csdResidual;
-    std::vector<float> csdWindowed;
-    std::vector<float> csdScratch;
-    std::vector<float> csdResampled;
+    // The detectors the configuration enables, at most one.
+    std::optional<VoiceActivityGate> voiceActivityGate;
+    std::optional<SpeechDetector> speechDetector;
 
     std::unique_ptr<NvStats::NvStatsCalculator> stats;
     std::size_t statsHops = 0;

@@ -41,16 +41,20 @@ void readNormalizationParams(const json& config, NcNormalizationParams& params) 
     read(group, "weight_SD", params.weightSd);
 }
 
+void readAnalysisConfig(const json& config, NcAnalysisConfig& analysis) {
+    readEnergyThresholdCut(config, analysis.energyThresholdCut);
+    readRescaleRange(config, analysis.rescaleRange);
+    readNormalizationParams(config, analysis.normalizationParams);
+    read(config, "workingSampleRate", analysis.workingSampleRate);
+    read(config, "workingFrameDuration", analysis.workingFrameDuration);
+    read(config, "step", analysis.step);
+    read(config, "compressRate", analysis.compressRate);
+    read(config, "lpsEps", analysis.lpsEps);
+    read(config, "frameCount", analysis.frameCount);
+}
+
 void readDetectorConfig(const json& config, NcDetectorConfig& detector, bool withRmPower) {
-    readEnergyThresholdCut(config, detector.energyThresholdCut);
-    readRescaleRange(config, detector.rescaleRange);
-    readNormalizationParams(config, detector.normalizationParams);
-    read(config, "workingSampleRate", detector.workingSampleRate);
-    read(config, "workingFrameDuration", detector.workingFrameDuration);
-    read(config, "step", detector.step);
-    read(config, "compressRate", detector.compressRate);
-    read(config, "lpsEps", detector.lpsEps);
-    read(config, "frameCount", detector.frameCount);
+    readAnalysisConfig(config, detector);
     if (withRmPower && config.contains("rmPower")) read(config, "rmPower", detector.rmPower);
 }
 
@@ -82,15 +86,7 @@ void readFrameProcessorJson(const json& config, NcFpConfig& fp) {
     if (fp.csdEnabled && fp.vadEnabled) {
         throw std::invalid_argument("csdEnabled and vadEnabled cannot both be set: the pipeline runs one detector");
     }
-    readEnergyThresholdCut(config, fp.energyThresholdCut);
-    readRescaleRange(config, fp.rescaleRange);
-    readNormalizationParams(config, fp.normalizationParams);
-    read(config, "workingSampleRate", fp.workingSampleRate);
-    read(config, "workingFrameDuration", fp.workingFrameDuration);
-    read(config, "step", fp.step);
-    read(config, "compressRate", fp.compressRate);
-    read(config, "lpsEps", fp.lpsEps);
-    read(config, "frameCount", fp.frameCount);
+    readAnalysisConfig(config, fp);
     read(config, "smoothRmModify", fp.smoothRmModify);
     read(config, "highFreqSmooth", fp.highFreqSmooth);
     read(config, "smoothCoef", fp.smoothCoef);

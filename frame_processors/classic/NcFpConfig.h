@@ -24,9 +24,9 @@ struct NcNormalizationParams {
     std::vector<float> weightSd;  // one deviation per band
 };
 
-// What a log-spectral detector (voice activity, speech in the removed signal)
-// is configured with.
-struct NcDetectorConfig {
+// How a log-spectral analysis runs: the cleaning pipeline's own and each
+// detector's.
+struct NcAnalysisConfig {
     NcEnergyThresholdCut energyThresholdCut;
     NcRescaleRange rescaleRange;
     NcNormalizationParams normalizationParams;
@@ -36,11 +36,16 @@ struct NcDetectorConfig {
     std::int32_t compressRate = 0;
     float lpsEps = 0.0f;
     std::int32_t frameCount = 0;
+};
+
+// What a log-spectral detector (voice activity, speech in the removed signal)
+// is configured with.
+struct NcDetectorConfig : NcAnalysisConfig {
     float rmPower = 2.0f;  // speech detector only
 };
 
 // The classic pipeline's frame-processor configuration.
-struct NcFpConfig {
+struct NcFpConfig : NcAnalysisConfig {
     struct {
         float perc = 0.0f;
         bool apply = false;
@@ -49,9 +54,6 @@ struct NcFpConfig {
         float threshold = 0.0f;
         bool skip = false;
     } skipFrame;
-    NcEnergyThresholdCut energyThresholdCut;
-    NcRescaleRange rescaleRange;
-    NcNormalizationParams normalizationParams;
     struct {
         float cutStartDB = 0.0f;
         float cutEndDB = 0.0f;
@@ -73,12 +75,6 @@ struct NcFpConfig {
     bool csdEnabled = false;
     NcDetectorConfig vad;
     bool vadEnabled = false;
-    std::int32_t workingSampleRate = 0;
-    std::int32_t workingFrameDuration = 0;  // ms
-    std::int32_t step = 0;                  // hop, samples
-    std::int32_t compressRate = 0;
-    float lpsEps = 0.0f;
-    std::int32_t frameCount = 0;
     bool smoothRmModify = false;
     bool highFreqSmooth = false;
     float smoothCoef = 1.0f;

@@ -3,12 +3,8 @@
 #include "common/ZvoException.h"
 #include "inference-engine/factory/ExecNetworkAndRuntimeCreator.h"
 #include "inference-engine/factory/GruNetworkKind.h"
-#include "inference-engine/gru/GruLayerNormExecutableNetwork.h"
-#include "inference-engine/gru/GruMiniExecutableNetwork.h"
-#include "inference-engine/gru/GruMiniLoraExecutableNetwork.h"
-#include "inference-engine/gru/GruModifyExecutableNetwork.h"
+#include "inference-engine/gru/GruNetworks.h"
 #include "inference-engine/gru/GruModifyVadExecutableNetwork.h"
-#include "inference-engine/gru/GruSepDenseExecutableNetwork.h"
 
 namespace MURMO::INFER {
 

@@ -4,8 +4,8 @@
 #include "inference-engine/NetworkCache.h"
 #include "inference-engine/factory/ExecNetworkAndRuntimeCreator.h"
 #include "inference-engine/factory/NativeExecutableNetworkFactory.h"
-#include "inference-engine/OnnxExecutableNetwork.h"
-#include "inference-engine/OnnxExecutableNetworkRuntime.h"
+#include "inference-engine/onnx/OnnxExecutableNetwork.h"
+#include "inference-engine/onnx/OnnxExecutableNetworkRuntime.h"
 
 namespace MURMO::INFER {
 

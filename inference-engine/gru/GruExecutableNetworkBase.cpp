@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/ZvoException.h"
+#include "inference-engine/gru/NetworkRuntimeCheck.h"
 #include "mlops/Tensor.h"
 
 namespace MURMO::INFER::GRU {
@@ -22,12 +23,21 @@ int64_t reshapeProduct(const std::vector<int64_t>& shape) {
     return product;
 }
 
+std::size_t checkedStateSize(const std::string& networkName, const GruExecutableNetworkRuntime* runtime) {
+    requireNetworkRuntime(runtime != nullptr, networkName);
+    return runtime->stateSize();
+}
+
 }  // namespace
 
 GruExecutableNetworkBase::GruExecutableNetworkBase(std::size_t stateSize) : stateBuffer(stateSize, 0.0F) {
     inputInfos = {makeInputInfo(), makeStateInfo()};
     outputInfos = {makeOutputInfo(), makeStateInfo()};
 }
+
+GruExecutableNetworkBase::GruExecutableNetworkBase(const std::string& networkName,
+                                                   const GruExecutableNetworkRuntime* runtime)
+    : GruExecutableNetworkBase(checkedStateSize(networkName, runtime)) {}
 
 TensorInfo GruExecutableNetworkBase::makeInputInfo() {
     return TensorInfo{nullptr, "Input", {1, -1}, TensorElementType::FLOAT32, kLayout};
@@ -82,9 +92,10 @@ void GruExecutableNetworkBase::updateTensorInfos() {
     outputInfos.back().data = stateBuffer.data();
 }
 
-void GruExecutableNetworkBase::runStep(const GruExecutableNetworkRuntime& runtime) {
+void GruExecutableNetworkBase::runStep(const GruExecutableNetworkRuntime& runtime,
+                                       GruExecutableNetworkRuntime::Workspace& workspace) {
     try {
-        runtime.run(inputBuffer, stateBuffer, outputBuffer);
+        runtime.run(inputBuffer, stateBuffer, outputBuffer, workspace);
     } catch (...) {
         inputInfos[0].shape = {1, -1};
         updateTensorInfos();

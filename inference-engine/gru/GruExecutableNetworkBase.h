@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "inference-engine/IExecutableNetwork.h"
@@ -37,10 +38,14 @@ public:
 
 protected:
     explicit GruExecutableNetworkBase(std::size_t stateSize);
+    // The buffers of a network of the class networkName over runtime; fails an
+    // assertion "<networkName>::<networkName>: runtimeNetworkPtr is nullptr"
+    // when runtime is null.
+    GruExecutableNetworkBase(const std::string& networkName, const GruExecutableNetworkRuntime* runtime);
 
     // One step of runtime on the buffers, after which "Input" is unsized again
     // and every record is rebound, also when the step throws.
-    void runStep(const GruExecutableNetworkRuntime& runtime);
+    void runStep(const GruExecutableNetworkRuntime& runtime, GruExecutableNetworkRuntime::Workspace& workspace);
 
     std::vector<float> inputBuffer;
     std::vector<float> outputBuffer;

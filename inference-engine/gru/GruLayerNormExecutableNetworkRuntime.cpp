@@ -1,6 +1,6 @@
 #include "inference-engine/gru/GruLayerNormExecutableNetworkRuntime.h"
 
-#include <utility>
+#include <algorithm>
 
 #include "common/Assert.h"
 #include "inference-engine/gru/GruBlockShapes.h"
@@ -15,18 +15,11 @@ constexpr const char* kWhere = "GruLayerNormExecutableNetworkRuntime::GruLayerNo
 
 }  // namespace
 
-GruLayerNormExecutableNetworkRuntime::GruLayerNormExecutableNetworkRuntime(const Weight& weight) {
-    readGruLayerNormWeightSet(weight, weights);
+GruLayerNormExecutableNetworkRuntime::GruLayerNormExecutableNetworkRuntime(const Weight& weight)
+    : GruBlockRuntime(weight, readGruLayerNormWeightSet, "GruLayerNormExecutableNetworkRuntime"),
+      resetGate(std::make_shared<nn::MurmoMlLinearExtLayer>(*weights.weightGruReset, *weights.biasGruReset)) {
     const std::size_t linearCount = weights.weightLinear->size();
     const std::size_t nonLinearCount = weights.weightNonLinear->size();
-    MURMO_ASSERT(linearCount >= nonLinearCount - 1,
-                 "GruLayerNormExecutableNetworkRuntime::GruLayerNormExecutableNetworkRuntime: wrong weights' sizes.");
-    initOperators(*weights.weightLinear, *weights.biasLinear, linearLayers);
-    initOperators(*weights.weightNonLinear, *weights.biasNonLinear, nonLinearLayers);
-    updateGate = std::make_shared<nn::MurmoMlLinearExtLayer>(*weights.weightGru, *weights.biasGru);
-    resetGate = std::make_shared<nn::MurmoMlLinearExtLayer>(*weights.weightGruReset, *weights.biasGruReset);
-    sigmoidLayer = std::make_shared<nn::SigmoidExt>();
-
     requireShape(linearCount > 0, kWhere, "WeightLinear");
     stateLength = weights.weightLinear->back().rows();
     const std::size_t inputLength = gateInputLength(weights, stateLength, kWhere);
@@ -40,55 +33,36 @@ GruLayerNormExecutableNetworkRuntime::GruLayerNormExecutableNetworkRuntime(const
     const auto& last = weights.weightNonLinear->back();
     requireShape(last.rows() == (blockCount == 0 ? stateLength + inputLength : stateLength), kWhere,
                  keyAt("WeightNonLinear", blockCount));
+    workspaceWidth = std::max(stateLength + inputLength, widestOutput(*weights.weightNonLinear));
 }
 
 void GruLayerNormExecutableNetworkRuntime::run(std::vector<float>& input, std::vector<float>& state,
-                                               std::vector<float>& output) const {
-    std::vector<float> joined(state);
+                                               std::vector<float>& output, Workspace& workspace) const {
+    std::vector<float>& joined = workspace.joined;
+    joined.assign(state.begin(), state.end());
     joined.insert(joined.end(), input.begin(), input.end());
     MURMO_ASSERT(weights.weightGru->rows() == joined.size(),
                  "GruLayerNormExecutableNetworkRuntime::run: incorrect input dimensions for gru.");
-    std::vector<float> gate;
-    updateGate->forward(joined, gate);
-    std::vector<float> update;
-    sigmoidLayer->forward(gate, update);
-
-    MURMO_ASSERT(weights.weightGruReset->rows() == joined.size(),
-                 "GruLayerNormExecutableNetworkRuntime::run: incorrect input dimensions for grureset");
-    resetGate->forward(joined, gate);
-    std::vector<float> reset;
-    sigmoidLayer->forward(gate, reset);
+    updateGate->forward(joined, workspace.gate);
+    sigmoidLayer->forward(workspace.gate, workspace.update);
+    resetGate->forward(joined, workspace.gate);
+    sigmoidLayer->forward(workspace.gate, workspace.reset);
 
     // v = (h * r) followed by x, kept in the input buffer.
-    std::vector<float> working;
-    blas->vectorMultVector(state, reset, working);
-    working.insert(working.end(), input.begin(), input.end());
-    input.swap(working);
+    blas->vectorMultVector(state, workspace.reset, workspace.blended);
+    input.insert(input.begin(), workspace.blended.begin(), workspace.blended.end());
 
-    std::vector<float> linear;
-    std::vector<float> nonLinear;
-    const std::size_t blockCount = nonLinearLayers.size() - 1;
-    for (std::size_t i = 0; i < blockCount; ++i) {
-        const auto& linearWeights = (*weights.weightLinear)[i];
-        const auto& nonLinearWeights = (*weights.weightNonLinear)[i];
-        MURMO_ASSERT(linearWeights.rows() == nonLinearWeights.rows() && linearWeights.cols() == nonLinearWeights.cols(),
-                     "GruLayerNormExecutableNetworkRuntime::run: weight's incorrect dimensions.");
-        MURMO_ASSERT(input.size() == linearWeights.rows(),
-                     "GruLayerNormExecutableNetworkRuntime::run: inOut wrong dimensions.");
-        nonLinearLayers[i]->forward(input, nonLinear);
-        linearLayers[i]->forward(input, linear);
-        applyLayerNorm(*blas, linear, (*weights.gainLinearNorm)[i], (*weights.biasLinearNorm)[i]);
-        applyLayerNorm(*blas, nonLinear, (*weights.gainNonLinearNorm)[i], (*weights.biasNonLinearNorm)[i]);
-        blas->affectV1ByReluAddV2(nonLinear, linear, input);
-        if (i == 0) {
-            std::vector<float> blended;
-            blas->vectorSymmetricSumWithCoefficient(state, update, input, blended);
-            state = blended;
-            input = std::move(blended);
-        }
-    }
-    nonLinearLayers.back()->forward(input, linear);
-    sigmoidLayer->forward(linear, output);
+    runBlocks(nonLinearLayers.size() - 1, Blend::KeepState, input, state, workspace,
+              [this](std::size_t i, const std::vector<float>& v, Workspace& work) {
+                  nonLinearLayers[i]->forward(v, work.nonLinear);
+                  linearLayers[i]->forward(v, work.linear);
+                  applyLayerNorm(*blas, work.linear, (*weights.gainLinearNorm)[i], (*weights.biasLinearNorm)[i],
+                                 work.squares);
+                  applyLayerNorm(*blas, work.nonLinear, (*weights.gainNonLinearNorm)[i],
+                                 (*weights.biasNonLinearNorm)[i], work.squares);
+              });
+    nonLinearLayers.back()->forward(input, workspace.linear);
+    sigmoidLayer->forward(workspace.linear, output);
 }
 
 }  // namespace MURMO::INFER::GRU

@@ -28,8 +28,8 @@ void GruMiniNetworkBase::reshapeTensor(const TensorInfo&, const std::vector<int6
                                               "::reshapeTensor: TRV model inputs and outputs cannot be reshaped.");
 }
 
-void GruMiniNetworkBase::infer() {
-    const auto& result = step(inputTensor).getData();
+void GruMiniNetworkBase::keepOutput(const Tensor& stepResult) {
+    const auto& result = stepResult.getData();
     auto& output = outputTensor.getData();
     MURMO_ASSERT(result.size() == output.size(), "GruMiniNetworkBase::infer: the step's output has the wrong size");
     std::copy(result.begin(), result.end(), output.begin());

@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "inference-engine/IExecutableNetwork.h"
+#include "inference-engine/gru/NetworkRuntimeCheck.h"
 #include "mlops/Tensor.h"
 
 namespace MURMO::INFER::GRU {
@@ -21,20 +23,33 @@ public:
 
     // Always throws ZvoFrameProcessingException: the tensors have fixed shapes.
     void reshapeTensor(const TensorInfo& tensor, const std::vector<int64_t>& shape) override;
-    // One step; throws what the runtime throws, leaving the records bound.
-    void infer() override;
     // Always throws ZvoRuntimeErrorException: a fresh state needs a new network.
     void reset() override;
 
 protected:
+    // The tensors of a network of the class className over runtime, sized for
+    // its model with the state zero; fails an assertion
+    // "<className>::<className>: runtimeNetworkPtr is nullptr" when runtime is null.
+    template <class Runtime>
+    GruMiniNetworkBase(std::string className, const Runtime* runtime) : GruMiniNetworkBase(std::move(className)) {
+        requireNetworkRuntime(runtime != nullptr, this->className);
+        bindTensors(runtime->inputSize(), runtime->stateSize(), runtime->outputSize());
+    }
+
+    // One step of runtime through workspace; throws what the runtime throws,
+    // leaving the records bound.
+    template <class Runtime>
+    void runStep(Runtime& runtime, typename Runtime::Workspace& workspace) {
+        keepOutput(runtime.run(inputTensor, workspace));
+    }
+
+private:
     explicit GruMiniNetworkBase(std::string className);
 
     // Sizes the tensors (state zero) and binds the records.
     void bindTensors(std::size_t inputSize, std::size_t stateSize, std::size_t outputSize);
-
-private:
-    // The step's outputs stay valid until the next step.
-    virtual const BLAS::Tensor& step(BLAS::Tensor& input) = 0;
+    // Copies a step's outputs into the output tensor.
+    void keepOutput(const BLAS::Tensor& stepResult);
 
     std::string className;
     BLAS::Tensor inputTensor;

@@ -1,20 +1,17 @@
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "inference-engine/Weight.h"
-#include "inference-engine/gru/GruExecutableNetworkRuntime.h"
+#include "inference-engine/gru/GruBlockRuntime.h"
 #include "inference-engine/gru/GruLayerNormWeightSet.h"
-#include "mlops/MurmoMlLinearExtLayer.h"
-#include "mlops/SigmoidExt.h"
 
 namespace MURMO::INFER::GRU {
 
 // Kind 6 ("0.0.5"): a GRU cell without reset gate or norms whose update gate
 // weighs the candidate. The weight must outlive the runtime (the weight cache
 // keeps every parsed weight).
-class GruModifyExecutableNetworkRuntime : public GruExecutableNetworkRuntime {
+class GruModifyExecutableNetworkRuntime : public GruBlockRuntime<GruLayerNormWeightSet> {
 public:
     // Fails an assertion for too few block matrices or unequal weight and bias
     // counts; throws ZvoModelLoadingException naming the first key whose shape
@@ -22,14 +19,8 @@ public:
     explicit GruModifyExecutableNetworkRuntime(const Weight& weight);
 
     // Fails an assertion when the input length does not fit the model.
-    void run(std::vector<float>& input, std::vector<float>& state, std::vector<float>& output) const override;
-
-private:
-    GruLayerNormWeightSet weights;
-    Layers linearLayers;
-    Layers nonLinearLayers;
-    std::shared_ptr<nn::MurmoMlLinearExtLayer> updateGate;
-    std::shared_ptr<nn::SigmoidExt> sigmoidLayer;
+    void run(std::vector<float>& input, std::vector<float>& state, std::vector<float>& output,
+             Workspace& workspace) const override;
 };
 
 }  // namespace MURMO::INFER::GRU

@@ -16,6 +16,7 @@ GruModifyVadExecutableNetwork::GruModifyVadExecutableNetwork(
     : GruExecutableNetworkBase(runtimeNetworkPtr ? runtimeNetworkPtr->stateSize() : 0), runtime(runtimeNetworkPtr) {
     MURMO_ASSERT(runtime != nullptr,
                  "GruModifyVadExecutableNetwork::GruModifyVadExecutableNetwork: runtimeNetworkPtr is nullptr.");
+    workspace = runtime->makeWorkspace();
     inputBuffer.resize(kInputLength, 0.0F);
     inputInfos = {makeInputInfo(), makeStateInfo()};
     outputInfos = {makeOutputInfo(), makeStateInfo()};
@@ -28,7 +29,7 @@ void GruModifyVadExecutableNetwork::reshapeTensor(const TensorInfo&, const std::
 
 void GruModifyVadExecutableNetwork::infer() {
     try {
-        runtime->run(inputBuffer, stateBuffer, outputBuffer);
+        runtime->run(inputBuffer, stateBuffer, outputBuffer, workspace);
     } catch (...) {
         inputBuffer.resize(kInputLength, 0.0F);
         updateTensorInfos();

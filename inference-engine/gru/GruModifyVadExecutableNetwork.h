@@ -31,6 +31,7 @@ public:
 
 private:
     std::shared_ptr<GruModifyVadExecutableNetworkRuntime> runtime;
+    GruExecutableNetworkRuntime::Workspace workspace;
 };
 
 }  // namespace MURMO::INFER::GRU

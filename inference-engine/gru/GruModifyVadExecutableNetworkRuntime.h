@@ -1,21 +1,18 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <vector>
 
 #include "inference-engine/Weight.h"
-#include "inference-engine/gru/GruExecutableNetworkRuntime.h"
+#include "inference-engine/gru/GruBlockRuntime.h"
 #include "inference-engine/gru/GruWeightSet.h"
-#include "mlops/MurmoMlLinearExtLayer.h"
-#include "mlops/SigmoidExt.h"
 
 namespace MURMO::INFER::GRU {
 
 // Kind 7 ("VAD_0.0.1"): the modify cell turned into a voice-activity scorer
 // over 244 features, whose raw score comes from the last linear matrix. The
 // weight must outlive the runtime (the weight cache keeps every parsed weight).
-class GruModifyVadExecutableNetworkRuntime : public GruExecutableNetworkRuntime {
+class GruModifyVadExecutableNetworkRuntime : public GruBlockRuntime<GruWeightSet> {
 public:
     // Features per frame, fixed by the network.
     static constexpr std::size_t kInputLength = 244;
@@ -27,14 +24,8 @@ public:
 
     // Leaves the one score in input and does not touch output. Fails an
     // assertion when the input length does not fit the model.
-    void run(std::vector<float>& input, std::vector<float>& state, std::vector<float>& output) const override;
-
-private:
-    GruWeightSet weights;
-    Layers linearLayers;
-    Layers nonLinearLayers;
-    std::shared_ptr<nn::MurmoMlLinearExtLayer> updateGate;
-    std::shared_ptr<nn::SigmoidExt> sigmoidLayer;
+    void run(std::vector<float>& input, std::vector<float>& state, std::vector<float>& output,
+             Workspace& workspace) const override;
 };
 
 }  // namespace MURMO::INFER::GRU

@@ -1,7 +1,7 @@
 #include "inference-engine/gru/GruSepDenseExecutableNetworkRuntime.h"
 
+#include <algorithm>
 #include <string>
-#include <utility>
 
 #include "common/Assert.h"
 #include "inference-engine/gru/LayerNorm.h"
@@ -71,6 +71,9 @@ GruSepDenseExecutableNetworkRuntime::GruSepDenseExecutableNetworkRuntime(const W
     requireVectors(*weights.biasNonLinearNorm, blockCount, stateLength, kWhere, "BiasNonLinearNorm");
     requireVectors(*weights.gainLinearNorm, blockCount, stateLength, kWhere, "GainLinearNorm");
     requireVectors(*weights.gainNonLinearNorm, blockCount, stateLength, kWhere, "GainNonLinearNorm");
+    // The factors' inner widths and the last layer's outputs may exceed the joined input.
+    workspaceWidth = std::max({joined, widestOutput(*first.weightLinear), widestOutput(*first.weightNonLinear),
+                               gate.cols(), weights.weightGruReset1->cols(), weights.weightLast->cols()});
 }
 
 void GruSepDenseExecutableNetworkRuntime::factorised(nn::MlExtLayer& first, nn::MlExtLayer& second,
@@ -81,52 +84,33 @@ void GruSepDenseExecutableNetworkRuntime::factorised(nn::MlExtLayer& first, nn::
 }
 
 void GruSepDenseExecutableNetworkRuntime::run(std::vector<float>& input, std::vector<float>& state,
-                                              std::vector<float>& output) const {
-    const auto& first = weights.first;
-    const auto& second = weights.second;
-    std::vector<float> joined(state);
+                                              std::vector<float>& output, Workspace& workspace) const {
+    std::vector<float>& joined = workspace.joined;
+    std::vector<float>& scratch = workspace.scratch;
+    joined.assign(state.begin(), state.end());
     joined.insert(joined.end(), input.begin(), input.end());
-    MURMO_ASSERT(first.weightGru->rows() == joined.size(),
+    MURMO_ASSERT(weights.first.weightGru->rows() == joined.size(),
                  "GruSepDenseExecutableNetworkRuntime::run: incorrect input dimensions.");
-    std::vector<float> scratch;
-    std::vector<float> gate;
-    factorised(*updateGate1, *updateGate2, joined, scratch, gate);
-    std::vector<float> update;
-    sigmoidLayer->forward(gate, update);
-    factorised(*resetGate1, *resetGate2, joined, scratch, gate);
-    std::vector<float> reset;
-    sigmoidLayer->forward(gate, reset);
+    factorised(*updateGate1, *updateGate2, joined, scratch, workspace.gate);
+    sigmoidLayer->forward(workspace.gate, workspace.update);
+    factorised(*resetGate1, *resetGate2, joined, scratch, workspace.gate);
+    sigmoidLayer->forward(workspace.gate, workspace.reset);
 
     // v = (h * r) followed by x, kept in the input buffer.
-    std::vector<float> working;
-    blas->vectorMultVector(state, reset, working);
-    working.insert(working.end(), input.begin(), input.end());
-    input.swap(working);
+    blas->vectorMultVector(state, workspace.reset, workspace.blended);
+    input.insert(input.begin(), workspace.blended.begin(), workspace.blended.end());
 
-    std::vector<float> linear;
-    std::vector<float> nonLinear;
-    const std::size_t blockCount = nonLinearLayers1.size();
-    for (std::size_t i = 0; i < blockCount; ++i) {
-        MURMO_ASSERT((*second.weightLinear)[i].cols() == (*second.weightNonLinear)[i].cols() &&
-                         (*first.weightLinear)[i].rows() == (*first.weightNonLinear)[i].rows(),
-                     "GruSepDenseExecutableNetworkRuntime::run: weight's incorrect dimensions.");
-        MURMO_ASSERT((*second.biasLinear)[i].size() == (*second.biasNonLinear)[i].size() &&
-                         input.size() == (*first.weightLinear)[i].rows(),
-                     "GruSepDenseExecutableNetworkRuntime::run: bias's incorrect dimensions.");
-        factorised(*nonLinearLayers1[i], *nonLinearLayers2[i], input, scratch, nonLinear);
-        factorised(*linearLayers1[i], *linearLayers2[i], input, scratch, linear);
-        applyLayerNorm(*blas, linear, (*weights.gainLinearNorm)[i], (*weights.biasLinearNorm)[i]);
-        applyLayerNorm(*blas, nonLinear, (*weights.gainNonLinearNorm)[i], (*weights.biasNonLinearNorm)[i]);
-        blas->affectV1ByReluAddV2(nonLinear, linear, input);
-        if (i == 0) {
-            std::vector<float> blended;
-            blas->vectorSymmetricSumWithCoefficient(state, update, input, blended);
-            state = blended;
-            input = std::move(blended);
-        }
-    }
-    lastLayer->forward(input, linear);
-    sigmoidLayer->forward(linear, output);
+    runBlocks(nonLinearLayers1.size(), Blend::KeepState, input, state, workspace,
+              [this](std::size_t i, const std::vector<float>& v, Workspace& work) {
+                  factorised(*nonLinearLayers1[i], *nonLinearLayers2[i], v, work.scratch, work.nonLinear);
+                  factorised(*linearLayers1[i], *linearLayers2[i], v, work.scratch, work.linear);
+                  applyLayerNorm(*blas, work.linear, (*weights.gainLinearNorm)[i], (*weights.biasLinearNorm)[i],
+                                 work.squares);
+                  applyLayerNorm(*blas, work.nonLinear, (*weights.gainNonLinearNorm)[i],
+                                 (*weights.biasNonLinearNorm)[i], work.squares);
+              });
+    lastLayer->forward(input, workspace.linear);
+    sigmoidLayer->forward(workspace.linear, output);
 }
 
 }  // namespace MURMO::INFER::GRU

@@ -22,7 +22,8 @@ public:
     explicit GruSepDenseExecutableNetworkRuntime(const Weight& weight);
 
     // Fails an assertion when the input length does not fit the model.
-    void run(std::vector<float>& input, std::vector<float>& state, std::vector<float>& output) const override;
+    void run(std::vector<float>& input, std::vector<float>& state, std::vector<float>& output,
+             Workspace& workspace) const override;
 
 private:
     using Layer = std::shared_ptr<nn::MurmoMlLinearExtLayer>;

@@ -1,6 +1,6 @@
 #include "common/ZvoException.h"
-#include "frame_processors/BackgroundSpeakerGate.h"
-#include "frame_processors/EnergyThresholdCut.h"
+#include "frame_processors/classic/BackgroundSpeakerGate.h"
+#include "frame_processors/classic/EnergyThresholdCut.h"
 #include "frame_processors/EnergyToLevel.h"
 #include "frame_processors/LoudnessRescaler.h"
 

@@ -1,5 +1,5 @@
 #include "common/Assert.h"
-#include "frame_processors/MaskShaping.h"
+#include "frame_processors/classic/MaskShaping.h"
 #include "frame_processors/SpectralFeatures.h"
 
 #include <gtest/gtest.h>

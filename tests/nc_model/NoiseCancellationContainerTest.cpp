@@ -15,8 +15,8 @@
 #include "cask_reader/CaskBlobLoader.h"
 #include "cask_reader/CaskConfigReader.h"
 #include "inference-engine/ExecutableNetworkConfiguration.h"
-#include "inference-engine/OnnxExecutableNetwork.h"
-#include "inference-engine/OnnxExecutableNetworkRuntime.h"
+#include "inference-engine/onnx/OnnxExecutableNetwork.h"
+#include "inference-engine/onnx/OnnxExecutableNetworkRuntime.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "inference-engine/OnnxExecutableNetwork.h"
+#include "inference-engine/onnx/OnnxExecutableNetwork.h"
 #include "inference-engine/factory/InferenceEngine.h"
-#include "tests/inference-engine/OnnxTestModels.h"
+#include "tests/inference-engine/onnx/OnnxTestModels.h"
 
 namespace MURMO::INFER {
 namespace {

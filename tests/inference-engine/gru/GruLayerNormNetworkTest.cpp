@@ -4,8 +4,7 @@
 
 #include "common/Assert.h"
 #include "common/ZvoException.h"
-#include "inference-engine/gru/GruLayerNormExecutableNetwork.h"
-#include "inference-engine/gru/GruModifyExecutableNetwork.h"
+#include "inference-engine/gru/GruNetworks.h"
 #include "tests/inference-engine/gru/BlockModels.h"
 #include "tests/inference-engine/gru/NetworkProtocol.h"
 #include "tests/support/ExpectThrow.h"

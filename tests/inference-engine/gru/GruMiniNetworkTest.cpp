@@ -5,8 +5,7 @@
 
 #include "common/Assert.h"
 #include "common/ZvoException.h"
-#include "inference-engine/gru/GruMiniExecutableNetwork.h"
-#include "inference-engine/gru/GruMiniLoraExecutableNetwork.h"
+#include "inference-engine/gru/GruNetworks.h"
 #include "tests/inference-engine/gru/MiniModels.h"
 #include "tests/support/ExpectThrow.h"
 

@@ -6,7 +6,7 @@
 
 #include "common/Assert.h"
 #include "common/ZvoException.h"
-#include "inference-engine/gru/GruSepDenseExecutableNetwork.h"
+#include "inference-engine/gru/GruNetworks.h"
 #include "tests/inference-engine/gru/NetworkProtocol.h"
 #include "tests/inference-engine/gru/SepDenseModels.h"
 #include "tests/support/ExpectThrow.h"
