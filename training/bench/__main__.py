@@ -1,4 +1,4 @@
-"""python3 -m training.bench --cleaner speexdsp --cleaner webrtc [--cleaner NAME='cmd {in} {out}']
+"""python3 -m training.bench --cleaner speexdsp --cleaner webrtc --cleaner rnnoise [--cleaner NAME='cmd {in} {out}']
 
 Runs each cleaner over the fixed validation set, removes its delay and prints
 one Markdown table per mode.
@@ -22,7 +22,7 @@ from .validation_set import build_validation_set
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--cleaner", action="append", required=True,
-                        help="speexdsp, webrtc, or NAME=TEMPLATE with {in}, {out} and optionally {mode} (nc|vi)")
+                        help="speexdsp, webrtc, rnnoise, or NAME=TEMPLATE with {in}, {out} and optionally {mode} (nc|vi)")
     parser.add_argument("--delay-ms", action="append", default=[], metavar="NAME=MS",
                         help="use this fixed delay instead of finding it by cross-correlation")
     parser.add_argument("--rate", type=int, default=48000, help="sample rate of the cleaners' WAVs")
