@@ -28,9 +28,10 @@ public:
     };
 
     // One intra-op thread unless the configuration asks for more, sequential
-    // node execution, no spinning threads, memory planned once per input shape
-    // and served from the session's arena. Throws ZvoRuntimeErrorException "Model blob is nullptr"
-    // without model bytes, Ort::Exception when the runtime refuses the model.
+    // node execution, no spinning threads, memory planned once per input
+    // shape and served from the session's arena. Throws
+    // ZvoRuntimeErrorException "Model blob is nullptr" without model bytes,
+    // Ort::Exception when the runtime refuses the model.
     explicit OnnxExecutableNetworkRuntime(const ExecutableNetworkConfiguration& config);
 
     std::size_t tensorCount(Side side) const;
@@ -59,11 +60,11 @@ public:
 private:
     // Declared first so that it goes last: the session needs its environment.
     std::shared_ptr<Ort::Env> environment;
-    // Run is the only call made after construction, and the runtime allows it
-    // from several threads at once.
+    // After construction the session is only read, bound and run, which the
+    // runtime allows from several threads at once.
     mutable Ort::Session session{nullptr};
     OrtAllocator* allocator;  // the runtime's default CPU allocator, not owned
-    Ort::MemoryInfo memory{nullptr};
+    Ort::MemoryInfo memory{nullptr};  // the CPU, through the session's arena
 };
 
 }  // namespace MURMO::INFER
