@@ -1,10 +1,13 @@
 // What the filter costs a host: CPU per second of audio for each mode and
 // rate (10 ms frames), real-time headroom with 64 filters processed in turn
-// on one thread, and heap memory per filter beyond the shared model.
+// on one thread, the start-up and heap memory of the first filter (which
+// starts the engine and loads the model) and the heap memory of each further
+// filter.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -98,6 +101,37 @@ void BM_MemoryPerFilter(benchmark::State& state) {
     state.counters["bytes_per_filter"] = perFilter;
 }
 
+// Arguments: mode, rate. One iteration creates the only filter of the
+// process, so that it starts the engine and loads the model, cleans one frame
+// and frees it again. Counters: first_ms and first_heap_bytes, the time and
+// the heap held after that frame in the first iteration, which also pays for
+// what a process sets up once (run the benchmark alone for a process's very
+// first filter); heap_bytes, the heap held in the last iteration.
+void BM_FirstFilterStartUp(benchmark::State& state) {
+    const auto mode = static_cast<std::uint32_t>(state.range(0));
+    const auto rate = static_cast<std::uint32_t>(state.range(1));
+    const std::size_t frame = rate * kFrameMs / 1000;
+    std::vector<std::int16_t> input = bench::testSignal(frame, rate), output(frame);
+    std::vector<double> seconds;
+    std::vector<double> heapBytes;
+    for (auto _ : state) {
+        const std::size_t before = heapInUse();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            const Filter filter = createFilter(mode, rate);
+            filter.process(input, output);
+            seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+            state.SetIterationTime(seconds.back());
+            heapBytes.push_back(double(heapInUse()) - double(before));
+        }
+    }
+    if (!seconds.empty()) {
+        state.counters["first_ms"] = 1e3 * seconds.front();
+        state.counters["first_heap_bytes"] = heapBytes.front();
+        state.counters["heap_bytes"] = heapBytes.back();
+    }
+}
+
 void modesAndRates(benchmark::internal::Benchmark* b) {
     for (const std::int64_t mode : {orvane_host::kNoiseCancellation, orvane_host::kVoiceIsolation}) {
         for (const std::int64_t rate : {16000, 48000}) {
@@ -108,6 +142,7 @@ void modesAndRates(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_CpuPerAudioSecond)->Apply(modesAndRates);
 BENCHMARK(BM_SixtyFourFilters)->Apply(modesAndRates)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstFilterStartUp)->Apply(modesAndRates)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MemoryPerFilter)->Apply(modesAndRates)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -12,14 +12,19 @@ if(MURMO_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
 
-# OpenBLAS, serial build: the audio path runs its math on the calling thread.
-find_path(OPENBLAS_INCLUDE_DIR cblas.h PATH_SUFFIXES openblas-serial openblas REQUIRED)
-find_library(OPENBLAS_LIBRARY openblas
-  PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-serial NO_DEFAULT_PATH REQUIRED)
-add_library(murmo::openblas UNKNOWN IMPORTED)
+# OpenBLAS, pthread build, linked in: unlike the serial build it may be called
+# from several threads at once (the engine holds it at one thread per call).
+# The library carries its own copy, so a host that has already loaded another
+# OpenBLAS under the same soname, a serial one say, cannot stand in for it.
+find_path(OPENBLAS_PTHREAD_INCLUDE_DIR cblas.h
+  PATHS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-pthread NO_DEFAULT_PATH REQUIRED)
+find_library(OPENBLAS_PTHREAD_STATIC_LIBRARY libopenblas.a
+  PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-pthread NO_DEFAULT_PATH REQUIRED)
+add_library(murmo::openblas STATIC IMPORTED)
 set_target_properties(murmo::openblas PROPERTIES
-  IMPORTED_LOCATION "${OPENBLAS_LIBRARY}"
-  INTERFACE_INCLUDE_DIRECTORIES "${OPENBLAS_INCLUDE_DIR}")
+  IMPORTED_LOCATION "${OPENBLAS_PTHREAD_STATIC_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${OPENBLAS_PTHREAD_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "Threads::Threads;m")
 
 # KISS FFT, float build.
 find_path(KISSFFT_INCLUDE_DIR kiss_fftr.h PATH_SUFFIXES kissfft REQUIRED)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <initializer_list>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -32,15 +31,6 @@ CBLAS_TRANSPOSE toTranspose(int trans) {
     }
 }
 
-// The serial OpenBLAS build keeps one process-wide pool of work buffers and
-// hands them out without a lock: two products running at once on different
-// threads can be given the same buffer and corrupt each other's results. Its
-// matrix products therefore run one at a time in the whole process.
-std::mutex& kitLock() {
-    static std::mutex lock;
-    return lock;
-}
-
 void requireKitRange(std::string_view operation, std::initializer_list<std::size_t> sizes) {
     for (std::size_t size : sizes) {
         if (size > static_cast<std::size_t>(std::numeric_limits<blasint>::max())) {
@@ -57,6 +47,17 @@ void requireLeading(std::size_t leading, std::size_t bound, const char* message)
 
 }  // namespace
 
+MklMatrixOps::MklMatrixOps() {
+    // The kit would split a large product over its own pool of threads. The
+    // engine's products are small and each belongs to one filter's frame: they
+    // run on the calling thread, and the host's threads run filters side by side.
+    static const bool oneThreadPerProduct = [] {
+        openblas_set_num_threads(1);
+        return true;
+    }();
+    static_cast<void>(oneThreadPerProduct);
+}
+
 void MklMatrixOps::sgemv(int layout, int trans, std::size_t m, std::size_t n, float alpha, const float* A,
                          std::size_t lda, const float* x, float beta, float* y) {
     if (A == nullptr || x == nullptr || y == nullptr) {
@@ -68,7 +69,6 @@ void MklMatrixOps::sgemv(int layout, int trans, std::size_t m, std::size_t n, fl
         requireLeading(lda, m, "MklMatrixOps::sgemv: lda < std::max(1, m)");
     }
     requireKitRange("MklMatrixOps::sgemv", {m, n, lda});
-    const std::lock_guard guard(kitLock());
     cblas_sgemv(toOrder(layout), toTranspose(trans), static_cast<blasint>(m), static_cast<blasint>(n), alpha, A,
                 static_cast<blasint>(lda), x, 1, beta, y, 1);
 }
@@ -96,7 +96,6 @@ void MklMatrixOps::sgemm(int layout, int transA, int transB, std::size_t m, std:
         requireLeading(ldc, m, "MklMatrixOps::sgemm: ldc < std::max(1, m)");
     }
     requireKitRange("MklMatrixOps::sgemm", {m, n, k, lda, ldb, ldc});
-    const std::lock_guard guard(kitLock());
     cblas_sgemm(toOrder(layout), toTranspose(transA), toTranspose(transB), static_cast<blasint>(m),
                 static_cast<blasint>(n), static_cast<blasint>(k), alpha, A, static_cast<blasint>(lda), B,
                 static_cast<blasint>(ldb), beta, C, static_cast<blasint>(ldc));

@@ -16,7 +16,7 @@ DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libssl-dev libkissfft-dev libresample1-dev
-  libopenblas0-serial libopenblas-serial-dev
+  libopenblas-pthread-dev libopenblas0-serial
   clang libclang-rt-14-dev
   python3 python3-numpy python3-scipy python3-soundfile python3-torch
   python3-onnx python3-matplotlib
@@ -40,6 +40,20 @@ install_debian_packages() {
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# The library links in the pthread build of OpenBLAS. Installing that build
+# makes it the system's default BLAS, which would hand every numpy and torch
+# program a pool of threads: the default stays the serial build.
+keep_serial_blas_default() {
+  local arch dir name
+  arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
+  dir=/usr/lib/$arch/openblas-serial
+  for name in libblas.so.3 liblapack.so.3 libopenblas.so.0; do
+    if [ -e "$dir/$name" ] && update-alternatives --query "$name-$arch" >/dev/null 2>&1; then
+      update-alternatives --set "$name-$arch" "$dir/$name" >/dev/null
+    fi
+  done
 }
 
 verify() { # file sha256
@@ -113,4 +127,5 @@ install_onnxruntime() {
 }
 
 install_debian_packages
+keep_serial_blas_default
 install_onnxruntime

@@ -72,6 +72,26 @@ OnnxExecutableNetwork::OnnxExecutableNetwork(std::shared_ptr<OnnxExecutableNetwo
     for (const TensorInfo& record : outputTensors.records) {
         outputShapeOpen.push_back(hasDynamicDimension(record));
     }
+    for (Ort::IoBinding& binding : bindings) {
+        binding = this->runtime->makeBinding();
+    }
+    bind(bindings[0], outputTensors.values);
+    bind(bindings[1], spareOutputs);
+}
+
+void OnnxExecutableNetwork::bind(Ort::IoBinding& binding, const std::vector<Ort::Value>& outputs) const {
+    for (std::size_t i = 0; i < inputTensors.values.size(); ++i) {
+        if (inputTensors.values[i]) {
+            binding.BindInput(inputTensors.namePointers[i], inputTensors.values[i]);
+        }
+    }
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        if (outputShapeOpen[i]) {
+            binding.BindOutput(outputTensors.namePointers[i], runtime->cpuMemory());
+        } else {
+            binding.BindOutput(outputTensors.namePointers[i], outputs[i]);
+        }
+    }
 }
 
 OnnxExecutableNetwork::Tensors OnnxExecutableNetwork::makeTensors(Side side, std::size_t& budget) const {
@@ -129,6 +149,10 @@ void OnnxExecutableNetwork::reshapeTensor(const TensorInfo& tensor, const std::v
         throw COMMON::ZvoInvalidParameterException("Shape values should be non negative");
     }
     if (reshapeOn(inputTensors, tensor, shape)) {
+        const auto index = static_cast<std::size_t>(&tensor - inputTensors.records.data());
+        for (Ort::IoBinding& binding : bindings) {
+            binding.BindInput(inputTensors.namePointers[index], inputTensors.values[index]);
+        }
         return;
     }
     if (reshapeOn(outputTensors, tensor, shape)) {
@@ -136,6 +160,9 @@ void OnnxExecutableNetwork::reshapeTensor(const TensorInfo& tensor, const std::v
         const auto index = static_cast<std::size_t>(&tensor - outputTensors.records.data());
         outputShapeOpen[index] = true;
         spareOutputs[index] = Ort::Value{nullptr};
+        for (Ort::IoBinding& binding : bindings) {
+            binding.BindOutput(outputTensors.namePointers[index], runtime->cpuMemory());
+        }
         return;
     }
     throw COMMON::ZvoInvalidParameterException("Tensor with name: \"" + tensor.name + "\" isn't available for reshape");
@@ -169,27 +196,28 @@ void OnnxExecutableNetwork::infer() {
             throw COMMON::ZvoInvalidParameterException("Invalid input tensor");
         }
     }
-    for (std::size_t i = 0; i < spareOutputs.size(); ++i) {
-        if (outputShapeOpen[i]) {
-            spareOutputs[i] = Ort::Value{nullptr};
-        }
-    }
-    runtime->run(inputTensors.namePointers, inputTensors.values, outputTensors.namePointers, spareOutputs);
+    Ort::IoBinding& binding = bindings[nextBinding];
+    runtime->run(binding);
 
     // Read the open-shape outputs first; the records change only once nothing
-    // can fail any more.
+    // can fail any more. The spare buffers of open outputs are bound nowhere.
     struct Described {
         std::vector<int64_t> shape;
         TensorElementType elementType;
     };
     std::vector<Described> described;
-    for (std::size_t i = 0; i < spareOutputs.size(); ++i) {
-        if (outputShapeOpen[i]) {
-            const auto info = spareOutputs[i].GetTensorTypeAndShapeInfo();
-            described.push_back({info.GetShape(), toTensorElementType(info.GetElementType())});
+    if (std::find(outputShapeOpen.begin(), outputShapeOpen.end(), true) != outputShapeOpen.end()) {
+        std::vector<Ort::Value> produced = binding.GetOutputValues();
+        for (std::size_t i = 0; i < produced.size(); ++i) {
+            if (outputShapeOpen[i]) {
+                const auto info = produced[i].GetTensorTypeAndShapeInfo();
+                described.push_back({info.GetShape(), toTensorElementType(info.GetElementType())});
+                spareOutputs[i] = std::move(produced[i]);
+            }
         }
     }
     outputTensors.values.swap(spareOutputs);
+    nextBinding = 1 - nextBinding;
     auto next = described.begin();
     for (std::size_t i = 0; i < outputTensors.records.size(); ++i) {
         TensorInfo& record = outputTensors.records[i];

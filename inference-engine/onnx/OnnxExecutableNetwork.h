@@ -2,6 +2,7 @@
 
 #include <onnxruntime_cxx_api.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,8 @@ namespace MURMO::INFER {
 // failed run leaves the previous outputs intact, and a run allocates no
 // output. The runtime allocates an output of open shape anew on every run.
 // The output records change with every infer(), so callers read them again
-// after each.
+// after each. The tensors are bound to the session once, in two bindings, one
+// for each set of output buffers; a run names nothing.
 class OnnxExecutableNetwork : public IExecutableNetwork {
 public:
     // Largest total size of the buffers made at construction, in bytes.
@@ -71,6 +73,9 @@ private:
     Ort::Value makeFixedTensor(const std::string& name, const std::vector<int64_t>& shape,
                                TensorElementType elementType, std::size_t& budget) const;
     bool reshapeOn(Tensors& tensors, const TensorInfo& tensor, const std::vector<int64_t>& shape);
+    // Binds every input that has a buffer, and each output to its buffer in
+    // outputs or, for an open shape, to the runtime's memory.
+    void bind(Ort::IoBinding& binding, const std::vector<Ort::Value>& outputs) const;
 
     // Declared first so that it goes last, after every value it made.
     std::shared_ptr<OnnxExecutableNetworkRuntime> runtime;
@@ -80,6 +85,10 @@ private:
     // output, an empty value for each open one.
     std::vector<Ort::Value> spareOutputs;
     std::vector<bool> outputShapeOpen;
+    // bindings[nextBinding] holds the buffers of spareOutputs, the other one
+    // those the records show.
+    std::array<Ort::IoBinding, 2> bindings{Ort::IoBinding{nullptr}, Ort::IoBinding{nullptr}};
+    std::size_t nextBinding = 1;
 };
 
 }  // namespace MURMO::INFER

@@ -10,17 +10,28 @@ namespace MURMO::INFER {
 
 namespace {
 
+// A host runs many networks of one session at once, each on its own thread:
+// a run keeps to its calling thread unless the configuration asks for more,
+// and extra threads sleep rather than spin between runs. A run of the same
+// input shapes reuses the memory plan of the first and takes its buffers from
+// the session's arena.
 Ort::SessionOptions makeSessionOptions(int32_t threadCount) {
     Ort::SessionOptions options;
     options.SetIntraOpNumThreads(std::max(threadCount, 1));
+    options.SetInterOpNumThreads(1);
     options.SetExecutionMode(ExecutionMode::ORT_SEQUENTIAL);
+    options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+    options.AddConfigEntry("session.inter_op.allow_spinning", "0");
+    options.EnableMemPattern();
+    options.EnableCpuMemArena();
     return options;
 }
 
 }  // namespace
 
 OnnxExecutableNetworkRuntime::OnnxExecutableNetworkRuntime(const ExecutableNetworkConfiguration& config)
-    : allocator(Ort::AllocatorWithDefaultOptions()) {
+    : allocator(Ort::AllocatorWithDefaultOptions()),
+      memory(Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault)) {
     const Ort::SessionOptions options = makeSessionOptions(config.threadCount);
     if (!config.modelBytes) {
         throw COMMON::ZvoRuntimeErrorException("Model blob is nullptr");
@@ -56,12 +67,12 @@ Ort::Value OnnxExecutableNetworkRuntime::createTensor(const std::vector<int64_t>
     return Ort::Value::CreateTensor(allocator, shape.data(), shape.size(), toOrtElementType(elementType));
 }
 
-void OnnxExecutableNetworkRuntime::run(const std::vector<const char*>& inputNames,
-                                       const std::vector<Ort::Value>& inputValues,
-                                       const std::vector<const char*>& outputNames,
-                                       std::vector<Ort::Value>& outputValues) const {
-    session.Run(Ort::RunOptions{nullptr}, inputNames.data(), inputValues.data(), inputValues.size(),
-                outputNames.data(), outputValues.data(), outputValues.size());
+Ort::IoBinding OnnxExecutableNetworkRuntime::makeBinding() const {
+    return Ort::IoBinding(session);
+}
+
+void OnnxExecutableNetworkRuntime::run(const Ort::IoBinding& binding) const {
+    session.Run(Ort::RunOptions{nullptr}, binding);
 }
 
 }  // namespace MURMO::INFER

@@ -28,8 +28,10 @@ public:
     };
 
     // One intra-op thread unless the configuration asks for more, sequential
-    // node execution. Throws ZvoRuntimeErrorException "Model blob is nullptr"
-    // without model bytes, Ort::Exception when the runtime refuses the model.
+    // node execution, no spinning threads, memory planned once per input
+    // shape and served from the session's arena. Throws
+    // ZvoRuntimeErrorException "Model blob is nullptr" without model bytes,
+    // Ort::Exception when the runtime refuses the model.
     explicit OnnxExecutableNetworkRuntime(const ExecutableNetworkConfiguration& config);
 
     std::size_t tensorCount(Side side) const;
@@ -42,21 +44,27 @@ public:
     // Throws Ort::Exception when the runtime cannot allocate it.
     Ort::Value createTensor(const std::vector<int64_t>& shape, TensorElementType elementType) const;
 
-    // Runs the session once, with one output value per output name: an
-    // output given a tensor is written into it, one given an empty value gets
-    // a new value that the runtime allocates. Throws Ort::Exception when the
-    // run fails; the values are then left as they were, up to what the run
-    // wrote into the tensors given.
-    void run(const std::vector<const char*>& inputNames, const std::vector<Ort::Value>& inputValues,
-             const std::vector<const char*>& outputNames, std::vector<Ort::Value>& outputValues) const;
+    // A binding of tensors to the session's inputs and outputs, empty at
+    // first. Throws Ort::Exception when the runtime cannot make it.
+    Ort::IoBinding makeBinding() const;
+
+    // Where an output bound to it is allocated by the runtime on every run.
+    const Ort::MemoryInfo& cpuMemory() const { return memory; }
+
+    // Runs the session once on the tensors bound: an output bound to a
+    // tensor is written into it, one bound to cpuMemory() gets a new value.
+    // Throws Ort::Exception when the run fails; the bound tensors then hold
+    // whatever the run wrote into them.
+    void run(const Ort::IoBinding& binding) const;
 
 private:
     // Declared first so that it goes last: the session needs its environment.
     std::shared_ptr<Ort::Env> environment;
-    // Run is the only call made after construction, and the runtime allows it
-    // from several threads at once.
+    // After construction the session is only read, bound and run, which the
+    // runtime allows from several threads at once.
     mutable Ort::Session session{nullptr};
     OrtAllocator* allocator;  // the runtime's default CPU allocator, not owned
+    Ort::MemoryInfo memory{nullptr};  // the CPU, through the session's arena
 };
 
 }  // namespace MURMO::INFER

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -12,40 +13,66 @@ namespace MURMO::BLAS {
 namespace {
 
 // Products from several threads at once give exactly the single-threaded
-// result: the kit's work buffers are never shared between two calls.
+// result: the kit's work buffers are never shared between two calls. Both
+// directions of the matrix-vector product (the dense layers use one each) and
+// a one-column matrix product.
 TEST(ConcurrentProducts, EqualTheSingleThreadedResult) {
     constexpr std::size_t m = 384, k = 200;
     std::mt19937 random(7);
     std::normal_distribution<float> value;
-    std::vector<float> a(m * k), x(k);
+    std::vector<float> a(m * k), x(k), xt(m);
     for (float& v : a) v = value(random);
     for (float& v : x) v = value(random);
+    for (float& v : xt) v = value(random);
+    using Product = std::function<void(MklMatrixOps&, std::vector<float>&)>;
+    const struct {
+        const char* name;
+        std::size_t length;
+        Product product;
+    } products[] = {
+        {"sgemm", m,
+         [&](MklMatrixOps& ops, std::vector<float>& out) {
+             ops.sgemm(MatrixLayout::RowMajor, MatrixTranspose::None, MatrixTranspose::None, m, 1, k, 1.0f, a.data(),
+                       k, x.data(), 1, 0.0f, out.data(), 1);
+         }},
+        {"sgemv", m,
+         [&](MklMatrixOps& ops, std::vector<float>& out) {
+             ops.sgemv(MatrixLayout::RowMajor, MatrixTranspose::None, m, k, 1.0f, a.data(), k, x.data(), 0.0f,
+                       out.data());
+         }},
+        {"sgemv transposed", k,
+         [&](MklMatrixOps& ops, std::vector<float>& out) {
+             ops.sgemv(MatrixLayout::RowMajor, MatrixTranspose::Transposed, m, k, 1.0f, a.data(), k, xt.data(), 0.0f,
+                       out.data());
+         }},
+    };
     MklMatrixOps ops;
-    std::vector<float> gemm(m), gemv(m);
-    ops.sgemm(MatrixLayout::RowMajor, MatrixTranspose::None, MatrixTranspose::None, m, 1, k, 1.0f, a.data(), k,
-              x.data(), 1, 0.0f, gemm.data(), 1);
-    ops.sgemv(MatrixLayout::RowMajor, MatrixTranspose::None, m, k, 1.0f, a.data(), k, x.data(), 0.0f, gemv.data());
+    std::vector<std::vector<float>> expected;
+    for (const auto& p : products) {
+        expected.emplace_back(p.length);
+        p.product(ops, expected.back());
+    }
 
-    std::atomic<int> differing{0};
+    std::vector<std::atomic<int>> differing(std::size(products));
     std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
+    for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&] {
             MklMatrixOps own;
-            std::vector<float> out(m);
-            for (int i = 0; i < 1500; ++i) {
-                own.sgemm(MatrixLayout::RowMajor, MatrixTranspose::None, MatrixTranspose::None, m, 1, k, 1.0f,
-                          a.data(), k, x.data(), 1, 0.0f, out.data(), 1);
-                differing += out != gemm;
-                own.sgemv(MatrixLayout::RowMajor, MatrixTranspose::None, m, k, 1.0f, a.data(), k, x.data(), 0.0f,
-                          out.data());
-                differing += out != gemv;
+            for (int i = 0; i < 1000; ++i) {
+                for (std::size_t p = 0; p < std::size(products); ++p) {
+                    std::vector<float> out(products[p].length);
+                    products[p].product(own, out);
+                    differing[p] += out != expected[p];
+                }
             }
         });
     }
     for (std::thread& thread : threads) {
         thread.join();
     }
-    EXPECT_EQ(differing.load(), 0);
+    for (std::size_t p = 0; p < std::size(products); ++p) {
+        EXPECT_EQ(differing[p].load(), 0) << products[p].name;
+    }
 }
 
 }  // namespace

@@ -1,11 +1,12 @@
 // After the first frames, cleaning a frame through the library's exports
 // makes no heap allocation, in either mode, at every accepted rate and frame
-// duration. The one exception is ONNX Runtime's own Run, which allocates
-// inside (see RuntimeRunProbe.cpp): its allocations are counted apart and
-// reported as the test's properties "runtime_runs" and
-// "allocations_in_runtime_run", and held under a bound per run that the
-// shipped graph meets (249 per run) with room, so that a graph exported into
-// thousands of small nodes is caught.
+// duration. The one exception is ONNX Runtime's own run, which allocates
+// inside (see RuntimeRunProbe.cpp) about two blocks for each tensor a node
+// makes, whatever the session options: its allocations are counted apart and
+// reported as the test's properties "runtime_runs",
+// "allocations_in_runtime_run" and "allocations_per_frame", and held under a
+// bound per run that the shipped graph meets (240 per run) with a quarter to
+// spare, so that a graph exported into many more small nodes is caught.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kWarmUpFrames = 50;
 constexpr int kCountedFrames = 1000;
-constexpr std::size_t kRuntimeAllocationsPerRun = 400;
+constexpr std::size_t kRuntimeAllocationsPerRun = 300;
 
 // A voiced tone (140 Hz with harmonics, slowly swelling) in white noise.
 std::vector<std::int16_t> noisy_tone(std::uint32_t rate, std::size_t count) {
@@ -79,9 +80,12 @@ TEST_P(FrameAllocation, NoneAfterTheFirstFrames) {
     const std::string stacks = allocation_counter::firstAllocationStacks();
     lib.free_(filter, &status);
 
+    const double perFrame = double(counts.total()) / kCountedFrames;
     RecordProperty("runtime_runs", std::to_string(counts.runtimeRuns));
     RecordProperty("allocations_in_runtime_run", std::to_string(counts.inRuntimeRun));
-    std::cout << counts.inRuntimeRun << " allocations in " << counts.runtimeRuns << " runs of the graph runtime\n";
+    RecordProperty("allocations_per_frame", std::to_string(perFrame));
+    std::cout << perFrame << " allocations per frame; " << counts.inRuntimeRun << " in " << counts.runtimeRuns
+              << " runs of the graph runtime\n";
     EXPECT_EQ(counts.outsideRuntimeRun(), 0u)
         << counts.operatorNew << " operator new and " << counts.cAllocation << " C allocations over "
         << kCountedFrames << " frames, " << counts.inRuntimeRun << " of them in " << counts.runtimeRuns

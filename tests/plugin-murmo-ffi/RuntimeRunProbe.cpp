@@ -1,9 +1,9 @@
-// ONNX Runtime allocates inside its own Run (its execution frame and its
+// ONNX Runtime allocates inside its own runs (its execution frame and its
 // kernels' bookkeeping) and has no call that avoids it, so the allocations a
 // run makes there are counted apart. The library reaches the runtime's C API
 // only through OrtGetApiBase: this program's definition, which the library
-// binds to, hands out the runtime's function table with Run wrapped in a
-// RuntimeRunScope.
+// binds to, hands out the runtime's function table with Run and
+// RunWithBinding wrapped in a RuntimeRunScope.
 #include <dlfcn.h>
 #include <onnxruntime_c_api.h>
 
@@ -14,8 +14,10 @@
 namespace {
 
 using RunFunction = decltype(OrtApi::Run);
+using RunWithBindingFunction = decltype(OrtApi::RunWithBinding);
 
 RunFunction runtimeRun = nullptr;
+RunWithBindingFunction runtimeRunWithBinding = nullptr;
 const OrtApiBase* runtimeBase = nullptr;
 
 OrtStatus* ORT_API_CALL countedRun(OrtSession* session, const OrtRunOptions* runOptions,
@@ -24,6 +26,12 @@ OrtStatus* ORT_API_CALL countedRun(OrtSession* session, const OrtRunOptions* run
                                    OrtValue** outputs) NO_EXCEPTION {
     const allocation_counter::RuntimeRunScope inside;
     return runtimeRun(session, runOptions, inputNames, inputs, inputCount, outputNames, outputCount, outputs);
+}
+
+OrtStatus* ORT_API_CALL countedRunWithBinding(OrtSession* session, const OrtRunOptions* runOptions,
+                                              const OrtIoBinding* binding) NO_EXCEPTION {
+    const allocation_counter::RuntimeRunScope inside;
+    return runtimeRunWithBinding(session, runOptions, binding);
 }
 
 const OrtApi* ORT_API_CALL wrappedApi(uint32_t version) NO_EXCEPTION {
@@ -35,6 +43,8 @@ const OrtApi* ORT_API_CALL wrappedApi(uint32_t version) NO_EXCEPTION {
         OrtApi table = *api;
         runtimeRun = table.Run;
         table.Run = countedRun;
+        runtimeRunWithBinding = table.RunWithBinding;
+        table.RunWithBinding = countedRunWithBinding;
         return table;
     }();
     return &wrapped;
