@@ -35,17 +35,22 @@ BENCHMARK(BM_ProcessFrame)->Args({2, 48000, 10})->Args({1, 48000, 10})->Args({2,
 // A reference taken and given back, on one filter shared by every thread:
 // the handle table's lookup and count alone.
 void BM_CloneAndFree(benchmark::State& state) {
-    static std::uint64_t filter = 0;
+    static std::uint64_t handle = 0;
+    const orvane_host::Exports exports = orvane_host::linked_exports();
     if (state.thread_index() == 0) {
-        filter = bench::createFilter(bench::Mode::NoiseCancellation, 16000, 10);
+        CallStatus status{};
+        handle = exports.new_(orvane_host::argument(exports, orvane_host::settings_bytes(2, 16000, 10, 80.0f)),
+                              &status);
+        orvane_host::check(exports, status);
     }
     for (auto _ : state) {
         CallStatus status{};
-        orvane_fn_free_murmotarnfilter(orvane_fn_clone_murmotarnfilter(filter, &status), &status);
+        exports.free_(exports.clone_(handle, &status), &status);
         benchmark::DoNotOptimize(status.code);
     }
     if (state.thread_index() == 0) {
-        bench::freeFilter(filter);
+        CallStatus status{};
+        exports.free_(handle, &status);
     }
 }
 
