@@ -8,11 +8,19 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/OrvaneHost.h"
+#include "bench/TestSignal.h"
+#include "host/OrvaneHost.h"
 
 namespace {
 
+using orvane_host::Filter;
+
 constexpr std::uint8_t kFrameMs = 10;
+
+// Throws orvane_host::CallFailed when the library refuses the filter.
+Filter createFilter(std::uint32_t mode, std::uint32_t rate) {
+    return Filter(orvane_host::linked_exports(), mode, rate, kFrameMs, 80.0f);
+}
 
 std::size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
@@ -21,13 +29,9 @@ std::size_t heapInUse() {
 
 // Arguments: mode, rate. Counter cpu_per_audio_s: CPU seconds per second of audio.
 void BM_CpuPerAudioSecond(benchmark::State& state) {
-    const auto mode = static_cast<bench::Mode>(state.range(0));
+    const Filter filter = createFilter(static_cast<std::uint32_t>(state.range(0)),
+                                       static_cast<std::uint32_t>(state.range(1)));
     const auto rate = static_cast<std::uint32_t>(state.range(1));
-    const std::uint64_t filter = bench::createFilter(mode, rate, kFrameMs);
-    if (filter == 0) {
-        state.SkipWithError("filter creation failed");
-        return;
-    }
     const std::size_t frame = rate * kFrameMs / 1000;
     const std::vector<std::int16_t> signal = bench::testSignal(100 * frame, rate);
     std::vector<std::int16_t> input(frame), output(frame);
@@ -35,10 +39,9 @@ void BM_CpuPerAudioSecond(benchmark::State& state) {
     for (auto _ : state) {
         std::copy_n(signal.begin() + position, frame, input.begin());
         position = (position + frame) % signal.size();
-        bench::process(filter, input, output);
+        filter.process(input, output);
         benchmark::DoNotOptimize(output.data());
     }
-    bench::freeFilter(filter);
     state.counters["cpu_per_audio_s"] = benchmark::Counter(
         double(state.iterations()) * kFrameMs / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -47,15 +50,11 @@ void BM_CpuPerAudioSecond(benchmark::State& state) {
 // filters; counter headroom: how many times faster than real time that is.
 void BM_SixtyFourFilters(benchmark::State& state) {
     constexpr int kFilters = 64;
-    const auto mode = static_cast<bench::Mode>(state.range(0));
+    const auto mode = static_cast<std::uint32_t>(state.range(0));
     const auto rate = static_cast<std::uint32_t>(state.range(1));
-    std::vector<std::uint64_t> filters;
+    std::vector<Filter> filters;
     for (int i = 0; i < kFilters; ++i) {
-        filters.push_back(bench::createFilter(mode, rate, kFrameMs));
-        if (filters.back() == 0) {
-            state.SkipWithError("filter creation failed");
-            break;
-        }
+        filters.push_back(createFilter(mode, rate));
     }
     const std::size_t frame = rate * kFrameMs / 1000;
     std::vector<std::vector<std::int16_t>> inputs;
@@ -63,18 +62,11 @@ void BM_SixtyFourFilters(benchmark::State& state) {
         inputs.push_back(bench::testSignal(frame, rate, 1 + i));
     }
     std::vector<std::int16_t> output(frame);
-    if (filters.back() != 0) {
-        for (auto _ : state) {
-            for (int i = 0; i < kFilters; ++i) {
-                bench::process(filters[i], inputs[i], output);
-            }
-            benchmark::DoNotOptimize(output.data());
+    for (auto _ : state) {
+        for (int i = 0; i < kFilters; ++i) {
+            filters[i].process(inputs[i], output);
         }
-    }
-    for (std::uint64_t filter : filters) {
-        if (filter != 0) {
-            bench::freeFilter(filter);
-        }
+        benchmark::DoNotOptimize(output.data());
     }
     state.counters["headroom"] =
         benchmark::Counter(double(state.iterations()) * kFrameMs / 1000.0, benchmark::Counter::kIsRate);
@@ -84,35 +76,32 @@ void BM_SixtyFourFilters(benchmark::State& state) {
 // growth of 16 more, each having processed a few frames, is divided among them.
 void BM_MemoryPerFilter(benchmark::State& state) {
     constexpr int kFilters = 16;
-    const auto mode = static_cast<bench::Mode>(state.range(0));
+    const auto mode = static_cast<std::uint32_t>(state.range(0));
     const auto rate = static_cast<std::uint32_t>(state.range(1));
     const std::size_t frame = rate * kFrameMs / 1000;
     std::vector<std::int16_t> input = bench::testSignal(frame, rate), output(frame);
     double perFilter = 0;
     for (auto _ : state) {
-        const std::uint64_t first = bench::createFilter(mode, rate, kFrameMs);
-        bench::process(first, input, output);
+        const Filter first = createFilter(mode, rate);
+        first.process(input, output);
         const std::size_t before = heapInUse();
-        std::vector<std::uint64_t> filters;
+        std::vector<Filter> filters;
+        filters.reserve(kFilters);
         for (int i = 0; i < kFilters; ++i) {
-            filters.push_back(bench::createFilter(mode, rate, kFrameMs));
+            filters.push_back(createFilter(mode, rate));
             for (int f = 0; f < 5; ++f) {
-                bench::process(filters.back(), input, output);
+                filters.back().process(input, output);
             }
         }
         perFilter = double(heapInUse() - before) / kFilters;
-        for (std::uint64_t filter : filters) {
-            bench::freeFilter(filter);
-        }
-        bench::freeFilter(first);
     }
     state.counters["bytes_per_filter"] = perFilter;
 }
 
 void modesAndRates(benchmark::internal::Benchmark* b) {
-    for (auto mode : {bench::Mode::NoiseCancellation, bench::Mode::VoiceIsolation}) {
-        for (std::int64_t rate : {16000, 48000}) {
-            b->Args({static_cast<std::int64_t>(mode), rate});
+    for (const std::int64_t mode : {orvane_host::kNoiseCancellation, orvane_host::kVoiceIsolation}) {
+        for (const std::int64_t rate : {16000, 48000}) {
+            b->Args({mode, rate});
         }
     }
 }

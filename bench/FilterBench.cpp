@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bench/OrvaneHost.h"
+#include "host/OrvaneHost.h"
 
 namespace {
 
@@ -15,26 +15,40 @@ void BM_ProcessFrame(benchmark::State& state) {
     const auto mode = static_cast<std::uint32_t>(state.range(0));
     const auto rate = static_cast<std::uint32_t>(state.range(1));
     const auto frame_ms = static_cast<std::uint8_t>(state.range(2));
-    const std::uint64_t filter = bench::createFilter(static_cast<bench::Mode>(mode), rate, frame_ms);
-    if (filter == 0) {
-        state.SkipWithError("filter creation failed");
-        return;
-    }
+    const orvane_host::Filter filter(orvane_host::linked_exports(), mode, rate, frame_ms, 80.0f);
     const std::size_t frame = std::size_t(rate) * frame_ms / 1000;
     std::vector<std::int16_t> input(frame), output(frame);
     for (std::size_t i = 0; i < frame; ++i) {
         input[i] = static_cast<std::int16_t>(4000 * std::sin(0.07 * double(i)));
     }
     for (auto _ : state) {
-        bench::process(filter, input, output);
+        filter.process(input, output);
         benchmark::DoNotOptimize(output.data());
     }
-    bench::freeFilter(filter);
     state.counters["realtime_factor"] =
         benchmark::Counter(double(state.iterations()) * frame_ms / 1000.0, benchmark::Counter::kIsRate |
                                                                               benchmark::Counter::kInvert);
 }
 
 BENCHMARK(BM_ProcessFrame)->Args({2, 48000, 10})->Args({1, 48000, 10})->Args({2, 16000, 20})->Args({2, 44100, 32});
+
+// A reference taken and given back, on one filter shared by every thread:
+// the handle table's lookup and count alone.
+void BM_CloneAndFree(benchmark::State& state) {
+    static std::uint64_t filter = 0;
+    if (state.thread_index() == 0) {
+        filter = bench::createFilter(bench::Mode::NoiseCancellation, 16000, 10);
+    }
+    for (auto _ : state) {
+        CallStatus status{};
+        orvane_fn_free_murmotarnfilter(orvane_fn_clone_murmotarnfilter(filter, &status), &status);
+        benchmark::DoNotOptimize(status.code);
+    }
+    if (state.thread_index() == 0) {
+        bench::freeFilter(filter);
+    }
+}
+
+BENCHMARK(BM_CloneAndFree)->Threads(1)->Threads(4);
 
 }  // namespace

@@ -49,6 +49,7 @@ set_target_properties(murmo::onnxruntime PROPERTIES
   IMPORTED_LOCATION "${ONNXRUNTIME_LIBRARY}"
   IMPORTED_SONAME "libonnxruntime.so.1"
   INTERFACE_INCLUDE_DIRECTORIES "${ONNXRUNTIME_INCLUDE_DIR}")
-# Everything we build finds libonnxruntime.so.1 next to the prefix at run time.
+# Everything we build finds libonnxruntime.so.1 in the prefix at run time;
+# installed, the library finds the copy installed beside it.
 set(CMAKE_BUILD_RPATH "${MURMO_ONNXRUNTIME_ROOT}/lib")
-set(CMAKE_INSTALL_RPATH "${MURMO_ONNXRUNTIME_ROOT}/lib")
+set(CMAKE_INSTALL_RPATH "$ORIGIN")

@@ -23,7 +23,6 @@ public:
     std::size_t capacity() const { return storage.size(); }
     float operator[](std::size_t index) const { return storage[index]; }
     std::size_t readPosition() const { return read; }
-    std::size_t writePosition() const { return write; }
 
     // Marks n unread samples as read.
     void consume(std::size_t n);

@@ -41,7 +41,7 @@ nlohmann::json inferConfig(const std::string& name, const std::string& fileName)
 }
 
 std::vector<uint8_t> containerWith(const uint8_t* data, size_t size) {
-    const nlohmann::json manifest = {
+    static const nlohmann::json manifest = {
         {"frameProcessorConfig", {{"files", nlohmann::json::array({{{"name", "fpConfig"}}})}}},
         {"inferConfigs", nlohmann::json::array({inferConfig("inferConfigNc", "nativeModelNc"),
                                                 inferConfig("inferConfigVad", "nativeModelVad"),

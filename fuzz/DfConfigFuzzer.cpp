@@ -53,7 +53,7 @@ const std::vector<uint8_t>& model() {
 }
 
 std::vector<uint8_t> containerWith(const uint8_t* data, size_t size) {
-    const nlohmann::json manifest = nlohmann::json::parse(R"({
+    static const nlohmann::json manifest = nlohmann::json::parse(R"({
         "frameProcessorConfig": {"name": "fpConfig", "isDeepFilterNet": true, "processorType": "nc",
                                  "files": [{"name": "fpConfig"}]},
         "inferConfigs": [{"name": "inferConfig", "deviceToRun": "CPU", "engType": "ONNX",

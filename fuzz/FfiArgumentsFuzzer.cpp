@@ -28,28 +28,11 @@
 #include <string>
 #include <vector>
 
+#include "host/OrvaneHost.h"
 #include "plugin-murmo-ffi/ByteBuffer.h"
 #include "plugin-murmo-ffi/Encoding.h"
+#include "plugin-murmo-ffi/orvane.h"
 
-extern "C" {
-ByteBuffer orvane_bytebuffer_alloc(std::uint64_t size, CallStatus* status) noexcept;
-ByteBuffer orvane_bytebuffer_from_bytes(CallerBytes bytes, CallStatus* status) noexcept;
-void orvane_bytebuffer_free(ByteBuffer buffer, CallStatus* status) noexcept;
-ByteBuffer orvane_bytebuffer_reserve(ByteBuffer buffer, std::uint64_t additional, CallStatus* status) noexcept;
-std::uint64_t orvane_fn_constructor_murmotarnfilter_new(ByteBuffer settings, CallStatus* status) noexcept;
-void orvane_fn_method_murmotarnfilter_process(std::uint64_t handle, ByteBuffer input, ByteBuffer output,
-                                              CallStatus* status) noexcept;
-void orvane_fn_method_murmotarnfilter_set_noise_suppression_level(std::uint64_t handle, float level,
-                                                                  CallStatus* status) noexcept;
-void orvane_fn_method_murmotarnfilter_close_session(std::uint64_t handle, CallStatus* status) noexcept;
-std::uint64_t orvane_fn_clone_murmotarnfilter(std::uint64_t handle, CallStatus* status) noexcept;
-void orvane_fn_free_murmotarnfilter(std::uint64_t handle, CallStatus* status) noexcept;
-void orvane_packed_fn_constructor_murmotarnfilter_new(const void* arguments, void* returns) noexcept;
-void orvane_packed_fn_method_murmotarnfilter_process(const void* arguments, void* returns) noexcept;
-void orvane_packed_fn_method_murmotarnfilter_set_noise_suppression_level(const void* arguments,
-                                                                         void* returns) noexcept;
-void orvane_packed_fn_method_murmotarnfilter_close_session(const void* arguments, void* returns) noexcept;
-}
 
 namespace {
 
@@ -92,24 +75,13 @@ CallStatus statusFromCells(const std::uint64_t* cells) {
     return {code, bufferFromCells(cells + 1)};
 }
 
-void appendBigEndian(std::string& out, std::uint64_t value, std::size_t size) {
-    for (std::size_t i = size; i-- > 0;) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
+// Throws orvane_host::CallFailed when the library refuses the filter.
 std::uint64_t makeFilter(std::uint32_t mode) {
-    std::string settings;
-    appendBigEndian(settings, mode, 4);
-    appendBigEndian(settings, 48000, 4);
-    appendBigEndian(settings, 10, 1);
-    appendBigEndian(settings, std::bit_cast<std::uint32_t>(100.0f), 4);
+    const orvane_host::Exports exports = orvane_host::linked_exports();
     CallStatus status{};
-    const ByteBuffer buffer = orvane_bytebuffer_from_bytes(
-        {static_cast<std::int32_t>(settings.size()), reinterpret_cast<const std::uint8_t*>(settings.data())}, &status);
-    require(status.code == 0);
-    const std::uint64_t handle = orvane_fn_constructor_murmotarnfilter_new(buffer, &status);
-    if (status.code != 0 || handle == 0) {
-        throw std::runtime_error("cannot open the filter kept for the run");
-    }
+    const std::uint64_t handle = orvane_fn_constructor_murmotarnfilter_new(
+        orvane_host::argument(exports, orvane_host::settings_bytes(mode, 48000, 10, 100.0f)), &status);
+    orvane_host::check(exports, status);
     return handle;
 }
 
@@ -162,15 +134,13 @@ private:
     // any, or raw bytes; then possibly cut short or followed by junk.
     std::string settingsBytes() {
         if (in.ConsumeBool()) return in.ConsumeRandomLengthString(32);
-        std::string bytes;
-        appendBigEndian(bytes, in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint32_t>(1, 2)
-                                                : in.ConsumeIntegral<std::uint32_t>(),
-                        4);
-        appendBigEndian(bytes, in.ConsumeBool() ? in.PickValueInArray(kRates) : in.ConsumeIntegral<std::uint32_t>(), 4);
-        appendBigEndian(bytes, in.ConsumeBool() ? in.PickValueInArray(kDurations) : in.ConsumeIntegral<std::uint8_t>(),
-                        1);
-        appendBigEndian(bytes, in.ConsumeIntegral<std::uint32_t>(), 4);
-        return reshaped(bytes);
+        const std::uint32_t mode = in.ConsumeBool() ? in.ConsumeIntegralInRange<std::uint32_t>(1, 2)
+                                                    : in.ConsumeIntegral<std::uint32_t>();
+        const std::uint32_t rate = in.ConsumeBool() ? in.PickValueInArray(kRates) : in.ConsumeIntegral<std::uint32_t>();
+        const std::uint8_t duration =
+            in.ConsumeBool() ? in.PickValueInArray(kDurations) : in.ConsumeIntegral<std::uint8_t>();
+        const auto level = std::bit_cast<float>(in.ConsumeIntegral<std::uint32_t>());
+        return reshaped(orvane_host::settings_bytes(mode, rate, duration, level));
     }
 
     // A sample-buffer descriptor into one of the host's sample buffers.
@@ -187,10 +157,7 @@ private:
         if (in.ConsumeIntegralInRange(0, 15) == 0) {
             length = in.ConsumeIntegralInRange(kOverflowingLength, std::numeric_limits<std::uint64_t>::max());
         }
-        std::string bytes;
-        appendBigEndian(bytes, pointer, 8);
-        appendBigEndian(bytes, length, 8);
-        return reshaped(bytes);
+        return reshaped(orvane_host::samples_bytes(reinterpret_cast<const void*>(pointer), length));
     }
 
     std::string reshaped(std::string bytes) {

@@ -5,25 +5,7 @@
 #include <string_view>
 #include <vector>
 
-// The records of the exported call protocol, in C layout.
-extern "C" {
-
-struct ByteBuffer {
-    std::uint64_t capacity;
-    std::uint64_t len;
-    std::uint8_t* data;
-};
-
-struct CallerBytes {
-    std::int32_t len;
-    const std::uint8_t* data;
-};
-
-struct CallStatus {
-    std::int8_t code;
-    ByteBuffer error_buf;
-};
-}
+#include "plugin-murmo-ffi/orvane.h"
 
 namespace orvane {
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "plugin-murmo-ffi/Export.h"
+#include "plugin-murmo-ffi/orvane.h"
 
 ORVANE_EXPORT std::uint16_t orvane_checksum_constructor_murmotarnfilter_new() noexcept { return 19863; }
 ORVANE_EXPORT std::uint16_t orvane_checksum_method_murmotarnfilter_process() noexcept { return 33918; }

@@ -1,4 +1,5 @@
 #include "plugin-murmo-ffi/Export.h"
+#include "plugin-murmo-ffi/orvane.h"
 
 #include <cstdint>
 

@@ -111,7 +111,7 @@ ORVANE_EXPORT std::uint64_t orvane_fn_clone_murmotarnfilter(std::uint64_t handle
 
 ORVANE_EXPORT void orvane_fn_free_murmotarnfilter(std::uint64_t handle, CallStatus* status) noexcept {
     orvane::call_guard<Unit>(status, {}, [&]() -> std::variant<Unit, FilterError> {
-        const ConsumedReference reference(handle);
+        orvane::release_reference(handle);
         return Unit{};
     });
 }

@@ -12,10 +12,9 @@
 
 namespace {
 
-using FutureContinuation = void (*)(std::uint64_t data, std::int8_t poll_result);
 constexpr std::int8_t kFutureReady = 0;
 
-void poll_future(std::uint64_t, FutureContinuation continuation, std::uint64_t data) noexcept {
+void poll_future(std::uint64_t, OrvaneFutureContinuation continuation, std::uint64_t data) noexcept {
     if (continuation != nullptr) {
         continuation(data, kFutureReady);
     }
@@ -34,7 +33,7 @@ T complete_future(std::uint64_t handle, CallStatus* status, T none) noexcept {
 ORVANE_EXPORT void orvane_future_cancel_void(std::uint64_t) noexcept {}
 
 #define ORVANE_FUTURE_EXPORTS(suffix, type, none)                                                        \
-    ORVANE_EXPORT void orvane_future_poll_##suffix(std::uint64_t handle, FutureContinuation continuation, \
+    ORVANE_EXPORT void orvane_future_poll_##suffix(std::uint64_t handle, OrvaneFutureContinuation continuation, \
                                                    std::uint64_t data) noexcept {                         \
         poll_future(handle, continuation, data);                                                          \
     }                                                                                                     \
@@ -57,7 +56,7 @@ ORVANE_FUTURE_EXPORTS(f32, float, 0.0f)
 ORVANE_FUTURE_EXPORTS(f64, double, 0.0)
 ORVANE_FUTURE_EXPORTS(bytebuffer, ByteBuffer, orvane::empty_byte_buffer())
 
-ORVANE_EXPORT void orvane_future_poll_void(std::uint64_t handle, FutureContinuation continuation,
+ORVANE_EXPORT void orvane_future_poll_void(std::uint64_t handle, OrvaneFutureContinuation continuation,
                                            std::uint64_t data) noexcept {
     poll_future(handle, continuation, data);
 }

@@ -1,7 +1,6 @@
 #include "plugin-murmo-ffi/MurmoTarnFilter.h"
 
 #include <cstdint>
-#include <limits>
 #include <stdexcept>
 #include <string>
 
@@ -9,12 +8,14 @@ namespace orvane {
 
 namespace {
 
-plugins_murmo::HostSamples host_samples(const NativeInt16BufferMut& buffer) {
+plugins_murmo::HostSamples host_samples(const NativeInt16BufferMut& buffer, ObjectLock::Guard& guard) {
     if (buffer.ptr == 0) {
+        guard.poison();
         throw std::runtime_error("Foreign language passed a null pointer");
     }
-    if (buffer.len > std::numeric_limits<std::size_t>::max() / sizeof(std::int16_t) / 2) {
-        throw std::runtime_error("Sample buffer length overflows: " + std::to_string(buffer.len) + " samples");
+    if (buffer.len > kMaxSampleBufferLength) {
+        throw std::length_error("Sample buffer too long: " + std::to_string(buffer.len) + " samples, at most " +
+                                std::to_string(kMaxSampleBufferLength));
     }
     return {reinterpret_cast<void*>(static_cast<std::uintptr_t>(buffer.ptr)), static_cast<std::size_t>(buffer.len)};
 }
@@ -23,9 +24,9 @@ plugins_murmo::HostSamples host_samples(const NativeInt16BufferMut& buffer) {
 
 std::optional<plugins_murmo::FilterError> MurmoTarnFilter::process(const NativeInt16BufferMut& input,
                                                                    const NativeInt16BufferMut& output) {
-    const ObjectLock::Guard guard(lock_);
-    const plugins_murmo::HostSamples input_samples = host_samples(input);
-    const plugins_murmo::HostSamples output_samples = host_samples(output);
+    ObjectLock::Guard guard(lock_);
+    const plugins_murmo::HostSamples input_samples = host_samples(input, guard);
+    const plugins_murmo::HostSamples output_samples = host_samples(output, guard);
     return filter_.process(input_samples, output_samples);
 }
 

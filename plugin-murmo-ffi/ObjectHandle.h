@@ -6,20 +6,31 @@
 
 namespace orvane {
 
-// Handles are addresses of objects inside reference-counted blocks laid out
-// as {strong count, weak count, object}.
+// Live filter objects sit in a process-wide slot table. A handle is the
+// slot's generation in bits 32..55 and its index + 1 in bits 0..31, so it is
+// never 0; destroying an object moves its slot to the next generation. A
+// handle of a destroyed object, a second free and a made-up value therefore
+// name no live object: they are refused and touch no object. Looking a
+// handle up and counting references take no lock.
 
-// A new block holding a filter object with both counts at 1; returns its
-// handle.
+// Stores a new filter object with one strong reference; returns its handle.
+// Throws std::length_error when the table is full and std::bad_alloc; the
+// filter is destroyed then.
 std::uint64_t new_filter_handle(plugins_murmo::NoiseFilter&& filter);
 
-// Adds a strong reference. Throws std::invalid_argument for handle 0; a count
-// that would pass the int64 range stops the process.
+// Adds a strong reference. Throws std::invalid_argument for a handle that
+// names no live object; a count that would pass its range stops the process.
 void add_reference(std::uint64_t handle);
 
-// One strong reference taken over for the length of a method call or a
-// free: given back on destruction, destroying the object when it was the
-// last. Throws std::invalid_argument for handle 0.
+// Gives back one strong reference, destroying the object when it was the
+// last. Throws std::invalid_argument for a handle that names no live object.
+void release_reference(std::uint64_t handle);
+
+// The caller's strong reference taken over for the length of a method call:
+// the object is held by a reference of the call's own while it runs, and
+// both are given back on destruction, destroying the object when they were
+// the last. Throws std::invalid_argument for a handle that names no live
+// object.
 class ConsumedReference {
 public:
     explicit ConsumedReference(std::uint64_t handle);
@@ -30,6 +41,7 @@ public:
     MurmoTarnFilter& object() const { return *object_; }
 
 private:
+    std::uint64_t handle_;
     MurmoTarnFilter* object_;
 };
 

@@ -1,6 +1,5 @@
 #include "plugin-murmo-ffi/ObjectLock.h"
 
-#include <exception>
 #include <stdexcept>
 
 namespace orvane {
@@ -25,7 +24,7 @@ void ObjectLock::unlock() noexcept {
     }
 }
 
-ObjectLock::Guard::Guard(ObjectLock& lock) : lock_(lock), uncaught_at_entry_(std::uncaught_exceptions()) {
+ObjectLock::Guard::Guard(ObjectLock& lock) : lock_(lock) {
     lock_.lock();
     if (lock_.poisoned_.load()) {
         lock_.unlock();
@@ -33,11 +32,6 @@ ObjectLock::Guard::Guard(ObjectLock& lock) : lock_(lock), uncaught_at_entry_(std
     }
 }
 
-ObjectLock::Guard::~Guard() {
-    if (std::uncaught_exceptions() > uncaught_at_entry_) {
-        lock_.poisoned_.store(true);
-    }
-    lock_.unlock();
-}
+ObjectLock::Guard::~Guard() { lock_.unlock(); }
 
 }  // namespace orvane

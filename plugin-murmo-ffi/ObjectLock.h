@@ -6,12 +6,11 @@
 namespace orvane {
 
 // An object's lock: a lock word (0 unlocked, 1 locked, 2 locked with
-// waiters) and a poisoned flag that a failure inside a locked method sets
-// for good.
+// waiters) and a poisoned flag that, once set, fails every later method.
 class ObjectLock {
 public:
     // Holds the lock for one method call. Throws std::runtime_error when the
-    // lock is poisoned; a failure that unwinds past the guard poisons it.
+    // lock is poisoned.
     class Guard {
     public:
         explicit Guard(ObjectLock& lock);
@@ -19,9 +18,12 @@ public:
         Guard& operator=(const Guard&) = delete;
         ~Guard();
 
+        // Poisons the lock for good: for a failure that leaves the object
+        // unfit for further calls.
+        void poison() noexcept { lock_.poisoned_.store(true); }
+
     private:
         ObjectLock& lock_;
-        int uncaught_at_entry_;
     };
 
 private:

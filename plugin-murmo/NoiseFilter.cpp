@@ -88,6 +88,7 @@ std::optional<FilterError> NoiseFilter::process(const HostSamples& input, const 
         }
         session_.emplace(std::move(std::get<NcSessionHandle>(session)));
     }
+    make_room(input.len);
     const std::size_t leftover = input_accumulator_.size();
     input_accumulator_.resize(leftover + input.len);
     input.read(input_accumulator_.data() + leftover);
@@ -104,6 +105,15 @@ std::optional<FilterError> NoiseFilter::process(const HostSamples& input, const 
                                   output_accumulator_.begin() + static_cast<std::ptrdiff_t>(output.len));
     }
     return std::nullopt;
+}
+
+// Grows both accumulators for a call of `samples` samples before anything
+// changes: a failure to allocate leaves the filter as it was, and the frame
+// loop appends without allocating.
+void NoiseFilter::make_room(std::size_t samples) {
+    const std::size_t pending = input_accumulator_.size() + samples;
+    input_accumulator_.reserve(pending);
+    output_accumulator_.reserve(output_accumulator_.size() + pending / frame_samples_ * frame_samples_);
 }
 
 // Runs every whole frame of the input accumulator. When the engine fails on

@@ -32,7 +32,9 @@ public:
 
     // Cleans host samples: input and output must have the same length, any
     // length. Output receives the oldest queued cleaned samples, or zeros
-    // while fewer than its length are queued.
+    // while fewer than its length are queued. Throws std::bad_alloc or
+    // std::length_error when the accumulators cannot take the samples; the
+    // filter is then as it was.
     std::optional<FilterError> process(const HostSamples& input, const HostSamples& output);
 
     void set_noise_suppression_level(float level);
@@ -53,6 +55,7 @@ private:
         ModelBytes model_bytes, murmo_audio_sdk_sys::FrameDuration duration_index,
         murmo_audio_sdk_sys::SampleRate rate_index);
 
+    void make_room(std::size_t samples);
     std::optional<FilterError> run_frames(std::size_t leftover);
 
     // Declared first so that it is given back last, after the session.

@@ -26,11 +26,13 @@ run_variant() { # name, extra cmake arguments...
 run_variant test
 run_variant sanitize -DMURMO_SANITIZE=ON -DMURMO_BUILD_BENCHMARKS=OFF
 
-# ThreadSanitizer: only the stress test and the library it loads.
+# ThreadSanitizer: only the stress test and the library it loads, on two
+# cores, the fewest a host machine is expected to have.
 echo "=== thread-sanitizer stress test ==="
 cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMURMO_SANITIZE_THREAD=ON \
   -DMURMO_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build/tsan -j "$JOBS" --target ffi_stress_tests
+TWO_CPUS=$(/usr/bin/python3 -c 'import os; print(",".join(map(str, sorted(os.sched_getaffinity(0))[:2])))')
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" MURMO_STRESS_SECONDS=30 \
-  build/tsan/tests/plugin-murmo-ffi/ffi_stress_tests
+  taskset -c "$TWO_CPUS" build/tsan/tests/plugin-murmo-ffi/ffi_stress_tests
 bash scripts/fuzz-smoke.sh

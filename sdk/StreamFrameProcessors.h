@@ -105,8 +105,6 @@ public:
         }
     }
 
-    std::size_t processorCount() const { return processors.size(); }
-
 private:
     typename std::vector<std::shared_ptr<Processor>>::const_iterator find(std::uint64_t handle) const {
         return std::find_if(processors.begin(), processors.end(), [handle](const auto& processor) {

@@ -57,12 +57,7 @@ DfProcessor::DfProcessor(const StreamDescriptor& descriptor, const Configuration
     initProcessor();
     initInferEngine();
     statsCalculator = std::make_shared<NvStats::NvStatsCalculator>(streamFrameDuration);
-    inputBuffer = std::make_unique<LinearBuffer>(10 * hop);
-    outputBuffer = std::make_unique<LinearBuffer>(10 * hop);
-    energyBuffer = std::make_unique<LinearBuffer>(10 * hop);
-    energyBuffer->appendZeros(outputDelay);
-    inputBuffer->appendZeros(hop);
-    outputBuffer->appendZeros(outputDelay);
+    primeBuffers();
     analysisFrame.resize(workingFrameLength);
     workingInput.reserve(workingSamplesPerStreamFrame);
     workingResult.resize(workingSamplesPerStreamFrame);
@@ -113,6 +108,25 @@ void DfProcessor::initProcessor() {
     // reported as such and without loading the network first.
     preprocessor = std::make_unique<DfPreprocessor>(preprocessorParams);
     postprocessor = std::make_unique<DfPostprocessor>(postprocessorParams);
+}
+
+void DfProcessor::primeBuffers() {
+    inputBuffer = std::make_unique<LinearBuffer>(10 * hop);
+    outputBuffer = std::make_unique<LinearBuffer>(10 * hop);
+    energyBuffer = std::make_unique<LinearBuffer>(10 * hop);
+    energyBuffer->appendZeros(outputDelay);
+    inputBuffer->appendZeros(hop);
+    outputBuffer->appendZeros(outputDelay);
+}
+
+// Everything a frame changes goes back to how construction left it: fresh
+// resamplers and stages, primed buffers, recurrent state from zeros. The
+// cumulative statistics are kept.
+void DfProcessor::restart() {
+    initProcessor();
+    primeBuffers();
+    firstInference = true;
+    statsCalculator->resetSums();
 }
 
 void DfProcessor::initInferEngine() {
@@ -206,11 +220,10 @@ void DfProcessor::process(const std::vector<float>& frame, const PerFrameConfigu
     if (frame.size() != streamFrameLength) {
         throw COMMON::ZvoInvalidParameterException("DfProcessor::process(): Invalid frame size.");
     }
-    if (failed) {
-        throw COMMON::ZvoFrameProcessingException(
-            "DfProcessor::process(): The pipeline stopped after an earlier frame failed");
+    if (interrupted) {
+        restart();
     }
-    failed = true;
+    interrupted = true;
     appendInput(frame);
     const bool stats = config.skipStats == 0;
     const std::size_t twoHops = 2 * hop;
@@ -234,7 +247,7 @@ void DfProcessor::process(const std::vector<float>& frame, const PerFrameConfigu
         statsCalculator->frameValues()[NvStats::NvStatsCalculator::kProbability] = -1.0;
         statsCalculator->update(config.flushStats != 0);
     }
-    failed = false;
+    interrupted = false;
     outputResampler->resample(workingResult, out);
 }
 

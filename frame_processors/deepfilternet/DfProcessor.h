@@ -28,9 +28,9 @@ namespace MURMO::Audio::NoiseCancellation {
 // cleaned signal and of what the cleaning removed, for the statistics.
 //
 // All buffers are made at construction. A frame that fails after it started
-// changing the pipeline's buffers (a failed network run, say) leaves the
-// pipeline refusing every further frame; a frame of the wrong length changes
-// nothing and the next frame is processed normally.
+// changing the pipeline (a failed network run, say) makes the next frame
+// restart it as if new: start delay, recurrent state from zeros. A frame of
+// the wrong length changes nothing and the next frame is processed normally.
 class DfProcessor {
 public:
     // The network's two results of one run.
@@ -56,9 +56,9 @@ public:
 
     // One stream frame in, one cleaned stream frame written into out (its
     // storage reused). Throws ZvoInvalidParameterException
-    // "DfProcessor::process(): Invalid frame size." (nothing changed),
-    // ZvoFrameProcessingException once an earlier frame failed half-way, and
-    // the resamplers', the network's and the stages' exceptions.
+    // "DfProcessor::process(): Invalid frame size." (nothing changed), and
+    // the resamplers', the network's and the stages' exceptions, after which
+    // the next frame restarts the pipeline.
     void process(const std::vector<float>& frame, const PerFrameConfiguration& config, std::vector<float>& out);
 
     NvStats::StatsSnapshot getStatsSnapshot() const { return statsCalculator->snapshot(); }
@@ -77,6 +77,8 @@ private:
     void readAndInitParams(const Configuration& configuration);
     void initProcessor();
     void initInferEngine();
+    void primeBuffers();
+    void restart();
     void checkNetwork();
     void appendInput(const std::vector<float>& frame);
     void processHop(const PerFrameConfiguration& config);
@@ -103,7 +105,8 @@ private:
     std::shared_ptr<INFER::IExecutableNetwork> network;
     std::shared_ptr<NvStats::NvStatsCalculator> statsCalculator;
     bool firstInference = true;
-    bool failed = false;
+    // Set while a frame runs; still set when the last frame failed half-way.
+    bool interrupted = false;
     std::vector<float> analysisFrame;
     std::vector<float> workingInput;
     std::vector<float> workingResult;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/TextConversion.h"
-#include "examples/WavFile.h"
+#include "host/WavFile.h"
 #include "frame_processors/deepfilternet/DfProcessor.h"
 
 namespace {

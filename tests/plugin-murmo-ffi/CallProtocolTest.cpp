@@ -3,8 +3,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/plugin-murmo-ffi/OrvaneLibrary.h"
@@ -180,15 +182,75 @@ TEST_F(CallProtocol, EmptySampleBuffersWithAPointerAreAccepted) {
     free_filter(filter);
 }
 
-TEST_F(CallProtocol, OverflowingSampleLengthIsRefused) {
+TEST_F(CallProtocol, ImpossibleSampleLengthsAreRefusedAndLeaveTheObjectHealthy) {
     const std::uint64_t filter = make_filter();
     std::int16_t sample = 0;
-    CallStatus status{};
-    lib().process_(lib().clone_(filter, &status), lib().buffer(samples_bytes(&sample, std::uint64_t(1) << 63)),
-                   lib().buffer(samples_bytes(&sample, std::uint64_t(1) << 63)), &status);
-    ASSERT_EQ(status.code, 2);
-    EXPECT_NE(lib().take_error(status).find("overflows"), std::string::npos);
+    const std::uint64_t lengths[] = {std::uint64_t(1) << 30, std::uint64_t(1) << 61, std::uint64_t(1) << 63,
+                                     std::numeric_limits<std::uint64_t>::max()};
+    for (const std::uint64_t length : lengths) {
+        // Input and output of the same length, then either one alone too long.
+        const std::pair<std::uint64_t, std::uint64_t> buffers[] = {{length, length}, {length, 1}, {1, length}};
+        for (const auto& [input_length, output_length] : buffers) {
+            CallStatus status{};
+            lib().process_(lib().clone_(filter, &status), lib().buffer(samples_bytes(&sample, input_length)),
+                           lib().buffer(samples_bytes(&sample, output_length)), &status);
+            ASSERT_EQ(status.code, 2);
+            EXPECT_EQ(lib().take_error(status), "Sample buffer too long: " + std::to_string(length) +
+                                                    " samples, at most 1073741823");
+        }
+    }
+    std::vector<std::int16_t> input(160, 1000), output(160);
+    EXPECT_EQ(process(filter, input, output), 0) << "the object is not poisoned";
     free_filter(filter);
+}
+
+TEST_F(CallProtocol, HandlesOfNoLiveObjectAreRefusedAndTouchNothing) {
+    const std::uint64_t freed = make_filter();
+    free_filter(freed);
+    // Most likely in the freed filter's slot, one generation on.
+    const std::uint64_t live = make_filter();
+    const std::uint64_t consumed = make_filter();
+    CallStatus status{};
+    lib().close_session_(consumed, &status);
+    ASSERT_EQ(status.code, 0) << "the method call took over the only reference";
+
+    const struct {
+        const char* what;
+        std::uint64_t handle;
+    } cases[] = {{"freed", freed},
+                 {"consumed by a method call", consumed},
+                 {"the live object's slot, a later generation", live + (std::uint64_t(1) << 32)},
+                 {"a slot never used", (std::uint64_t(1) << 32) | 1000},
+                 {"an index beyond the table", (std::uint64_t(1) << 32) | 0xFFFFFFFFu},
+                 {"a random value", 0x9E3779B97F4A7C15u},
+                 {"a heap address", reinterpret_cast<std::uintptr_t>(&status)}};
+    std::vector<std::int16_t> samples(160, 5);
+    const std::function<void(std::uint64_t, CallStatus*)> calls[] = {
+        [&](std::uint64_t h, CallStatus* s) {
+            lib().process_(h, lib().buffer(samples_bytes(samples.data(), 160)),
+                           lib().buffer(samples_bytes(samples.data(), 160)), s);
+        },
+        [&](std::uint64_t h, CallStatus* s) { lib().set_level_(h, 10.0f, s); },
+        [&](std::uint64_t h, CallStatus* s) { lib().close_session_(h, s); },
+        [&](std::uint64_t h, CallStatus* s) { EXPECT_EQ(lib().clone_(h, s), 0u); },
+        [&](std::uint64_t h, CallStatus* s) { lib().free_(h, s); }};
+    for (const auto& c : cases) {
+        for (std::size_t call = 0; call < std::size(calls); ++call) {
+            CallStatus call_status{};
+            calls[call](c.handle, &call_status);
+            ASSERT_EQ(call_status.code, 2) << c.what << ", call " << call;
+            EXPECT_NE(lib().take_error(call_status).find("names no live object"), std::string::npos) << c.what;
+        }
+    }
+    EXPECT_EQ(samples, std::vector<std::int16_t>(160, 5)) << "no buffer was written";
+
+    // The live filter still holds exactly its one reference.
+    std::vector<std::int16_t> input(160, 1000), output(160);
+    EXPECT_EQ(process(live, input, output), 0);
+    free_filter(live);
+    lib().free_(live, &status);
+    EXPECT_EQ(status.code, 2) << "a double free";
+    lib().take_error(status);
 }
 
 TEST_F(CallProtocol, HandleZeroIsAClearError) {

@@ -1,7 +1,11 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -48,13 +52,14 @@ std::set<std::string> expected_exports() {
     return names;
 }
 
-TEST(LibraryExports, ExactlyTheInterfaceIsExported) {
+// The names the library exports, without their version suffixes.
+std::set<std::string> exported_names() {
     const std::string command = "nm -D --defined-only \"" ORVANE_LIBRARY_PATH "\"";
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    ASSERT_NE(pipe, nullptr);
+    EXPECT_NE(pipe, nullptr);
     std::set<std::string> exported;
     char line[512];
-    while (std::fgets(line, sizeof line, pipe.get()) != nullptr) {
+    while (pipe != nullptr && std::fgets(line, sizeof line, pipe.get()) != nullptr) {
         std::string text(line);
         text.erase(text.find_last_not_of("\r\n") + 1);
         const std::size_t name_start = text.find_last_of(' ');
@@ -64,9 +69,43 @@ TEST(LibraryExports, ExactlyTheInterfaceIsExported) {
         }
         exported.insert(name);
     }
+    return exported;
+}
+
+// The functions and data the public header declares, read from its
+// preprocessed text.
+std::set<std::string> declared_names() {
+    std::ifstream file(ORVANE_PREPROCESSED_HEADER);
+    EXPECT_TRUE(file.good()) << ORVANE_PREPROCESSED_HEADER;
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const std::regex declaration(R"(\b(orvane_\w+|META_\w+)\s*[(\[])");
+    std::set<std::string> names;
+    for (auto match = std::sregex_iterator(text.begin(), text.end(), declaration); match != std::sregex_iterator();
+         ++match) {
+        names.insert((*match)[1]);
+    }
+    return names;
+}
+
+TEST(LibraryExports, ExactlyTheInterfaceIsExported) {
     const std::set<std::string> expected = expected_exports();
     EXPECT_EQ(expected.size(), 77u);
-    EXPECT_EQ(exported, expected);
+    EXPECT_EQ(exported_names(), expected);
+}
+
+// Every declaration of the public header resolves in the built library, and
+// the header declares every export. Its signatures are checked where the
+// library's own definitions are compiled against it.
+TEST(LibraryExports, ThePublicHeaderDeclaresExactlyTheExports) {
+    void* library = dlopen(ORVANE_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+    ASSERT_NE(library, nullptr) << dlerror();
+    const std::set<std::string> declared = declared_names();
+    for (const std::string& name : declared) {
+        EXPECT_NE(dlsym(library, name.c_str()), nullptr) << name;
+    }
+    dlclose(library);
+    EXPECT_EQ(declared.size(), 77u);
+    EXPECT_EQ(declared, exported_names());
 }
 
 }  // namespace

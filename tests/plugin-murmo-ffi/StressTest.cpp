@@ -509,13 +509,20 @@ private:
             const std::size_t lengths[] = {
                 frame, frame, 2 * frame, frame / 2, frame + frame / 3, 1 + random() % (3 * frame)};
             const std::size_t length = lengths[random() % std::size(lengths)];
-            const std::vector<std::int16_t> input = noisy_tone(length, filter->config.rate, random());
-            std::vector<std::int16_t> output(length);
-            const std::uint64_t before = filter->samples_in.fetch_add(length);
-            counters_.frames.fetch_add((before + length) / frame - before / frame);
-            counters_.audio_microseconds.fetch_add(length * 1000000 / filter->config.rate);
-            process(*filter, input, output, /*take_reference=*/false);
+            process_counted(*filter, length, random);
         }
+    }
+
+    // Processes length samples on a reference of the caller's, counting the
+    // engine frames and the audio they make up.
+    void process_counted(HostFilter& filter, std::size_t length, std::mt19937_64& random) {
+        const std::vector<std::int16_t> input = noisy_tone(length, filter.config.rate, random());
+        std::vector<std::int16_t> output(length);
+        const std::size_t frame = filter.config.frame();
+        const std::uint64_t before = filter.samples_in.fetch_add(length);
+        counters_.frames.fetch_add((before + length) / frame - before / frame);
+        counters_.audio_microseconds.fetch_add(length * 1000000 / filter.config.rate);
+        process(filter, input, output, /*take_reference=*/false);
     }
 
     // Frees every filter the host holds; the engine stops with the last.
@@ -559,7 +566,8 @@ private:
     // Now and then frees every filter while no other call runs: the engine
     // stops for certain, and the workers' next creation starts it again. It
     // waits for half the slots' worth of new filters in between, so that
-    // slow builds still spend most of their time calling filters.
+    // slow builds still spend most of their time calling filters. However
+    // slow the machine, the run has at least one such stop.
     void dropper(std::chrono::steady_clock::time_point end) {
         std::mt19937_64 random(0x5EED0000u);
         while (failures_.load() == 0) {
@@ -569,15 +577,31 @@ private:
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
             if (std::chrono::steady_clock::now() >= end) {
-                return;
+                break;
             }
-            gate_.close();
-            if (counters_.live_filters.load() > 0) {
-                counters_.forced_stops.fetch_add(1);
-            }
-            drop_everything();
-            gate_.open();
+            forced_stop(random);
         }
+        if (failures_.load() == 0 && counters_.forced_stops.load() == 0) {
+            forced_stop(random);
+        }
+    }
+
+    // Frees every filter while no other call runs, after a filter in a slot
+    // (made here when no slot holds one) has cleaned a frame: the stop and
+    // the frames counted do not depend on how far the workers got.
+    void forced_stop(std::mt19937_64& random) {
+        gate_.close();
+        HostFilter* filter = reference_in_slot(0);
+        if (filter == nullptr) {
+            create_into(0, random);
+            filter = reference_in_slot(0);
+        }
+        if (filter != nullptr) {
+            process_counted(*filter, filter->config.frame(), random);
+            counters_.forced_stops.fetch_add(1);
+        }
+        drop_everything();
+        gate_.open();
     }
 
     Library& lib_;
@@ -632,7 +656,8 @@ TEST(Stress, EightThreadsCreateProcessCloneFreeAndRestartTheEngine) {
     EXPECT_EQ(counters.live_references.load(), 0);
     EXPECT_EQ(counters.live_filters.load(), 0);
     EXPECT_EQ(counters.engine_starts.load(), counters.engine_stops.load());
-    // At least one certain stop, and a start after a stop.
+    // At least one certain stop, and a start after a stop (the reference
+    // runs alone start and stop the engine once per configuration).
     EXPECT_GE(counters.forced_stops.load(), 1u);
     EXPECT_GE(counters.engine_starts.load(), 2u);
     EXPECT_GT(counters.frames.load(), 0u);

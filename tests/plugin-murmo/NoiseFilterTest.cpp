@@ -4,6 +4,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,24 @@ TEST_F(NoiseFilterTest, LengthMismatchChangesNothing) {
     EXPECT_EQ(error->text(), "Frame size mismatch: expected 160 samples, got 161");
     EXPECT_EQ(output, std::vector<std::int16_t>(161, 9));
     EXPECT_TRUE(fake_engine::state().frames.empty());
+}
+
+TEST_F(NoiseFilterTest, ALengthTheAccumulatorsCannotHoldChangesNothing) {
+    auto filter = make(settings(8000, 10));  // 80-sample frames
+    std::vector<std::int16_t> leftover = ramp(30, 1), out30(30);
+    ASSERT_FALSE(run(filter, leftover, out30));
+    // Beyond what a vector of int16 can hold: refused before any sample is read.
+    std::int16_t sample = 0;
+    const std::size_t impossible = (std::size_t{1} << 62) + 1;
+    EXPECT_THROW(filter.process({&sample, impossible}, {&sample, impossible}), std::length_error);
+    EXPECT_TRUE(fake_engine::state().frames.empty());
+
+    std::vector<std::int16_t> input = ramp(50, 31), output(50, 7);
+    ASSERT_FALSE(run(filter, input, output));
+    ASSERT_EQ(fake_engine::state().frames.size(), 1u);
+    EXPECT_EQ(fake_engine::state().frames[0], ramp(80, 1)) << "the leftover is kept and followed by the next call";
+    EXPECT_EQ(output[0], -1);
+    EXPECT_EQ(output[49], -50);
 }
 
 TEST_F(NoiseFilterTest, LevelsReachTheEngineClampedAndNeverNaN) {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "wav_file.h"
+#include "host/WavFile.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    MonoWav wav = read_mono_wav(argv[1]);
+    WavFile wav = read_wav(argv[1]);
     const int frame = wav.sample_rate / 100;
     SpeexPreprocessState* state = speex_preprocess_state_init(frame, wav.sample_rate);
     int on = 1, off = 0;
@@ -27,7 +27,7 @@ int main(int argc, char** argv) {
       speex_preprocess_run(state, wav.samples.data() + pos);
     speex_preprocess_state_destroy(state);
     wav.samples.resize(length);
-    write_mono_wav(argv[2], wav);
+    write_wav(argv[2], wav);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "speex_clean: %s\n", e.what());
     return 1;

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "wav_file.h"
+#include "host/WavFile.h"
 
 int main(int argc, char** argv) {
   if (argc != 3) {
@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    MonoWav wav = read_mono_wav(argv[1]);
+    WavFile wav = read_wav(argv[1]);
     std::unique_ptr<webrtc::AudioProcessing> apm(webrtc::AudioProcessing::Create());
     apm->high_pass_filter()->Enable(false);
     apm->noise_suppression()->set_level(webrtc::NoiseSuppression::kVeryHigh);
@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
       }
     }
     wav.samples.resize(length);
-    write_mono_wav(argv[2], wav);
+    write_wav(argv[2], wav);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "webrtc_clean: %s\n", e.what());
     return 1;

@@ -16,7 +16,6 @@
 namespace MURMO::Audio::NoiseCancellation {
 namespace {
 
-using COMMON::ZvoFrameProcessingException;
 using COMMON::ZvoInvalidConfigurationException;
 using COMMON::ZvoInvalidParameterException;
 using COMMON::ZvoModelLoadingException;
@@ -188,7 +187,7 @@ TEST(DfProcessorTest, ClampsToSixteenBits) {
     }
 }
 
-TEST(DfProcessorTest, RefusesAWrongFrameAndStopsAfterAFailureInsideAFrame) {
+TEST(DfProcessorTest, RefusesAWrongFrameAndRestartsAfterAFailureInsideAFrame) {
     const auto container = makeDfContainer(shippedFpConfig(), "df_identity");
     auto processor = makeProcessor(48000, 10, container);
     MURMO::TEST::expectThrowExactly<ZvoInvalidParameterException>(
@@ -204,11 +203,50 @@ TEST(DfProcessorTest, RefusesAWrongFrameAndStopsAfterAFailureInsideAFrame) {
     MURMO::TEST::expectThrowExactly<ZvoRuntimeErrorException>(
         [&] { cleanFrame(*failing, std::vector<float>(320)); },
         "DfProcessor::infer(): The network returned a mask or coefficients of the wrong size");
-    MURMO::TEST::expectThrowExactly<ZvoFrameProcessingException>(
-        [&] { cleanFrame(*failing, std::vector<float>(320)); },
-        "DfProcessor::process(): The pipeline stopped after an earlier frame failed");
+    // The restarted pipeline is in its start delay and runs no hop yet.
+    EXPECT_EQ(cleanFrame(*failing, std::vector<float>(320, 100.0f)), std::vector<float>(320));
     MURMO::TEST::expectThrowExactly<ZvoInvalidParameterException>(
         [&] { cleanFrame(*failing, std::vector<float>(319)); }, "DfProcessor::process(): Invalid frame size.");
+}
+
+TEST(DfProcessorTest, OneFailedNetworkRunLeavesTheFollowingFramesCleaned) {
+    // The graph passes the signal through, but its run fails on any analysis
+    // frame where a loud 3333 Hz tone (bin 100) outweighs the bass.
+    const auto container = makeDfContainer(shippedFpConfig(), "df_treble_fault");
+    for (const int rate : {32000, 48000}) {
+        SCOPED_TRACE(rate);
+        auto processor = makeProcessor(rate, 10, container);
+        const std::size_t frameLength = std::size_t(rate) / 100;
+        const auto before = tones(frameLength * 10, rate);
+        run(*processor, before, frameLength, alternatingStats);
+
+        std::vector<float> treble(frameLength);
+        for (std::size_t i = 0; i < frameLength; ++i) {
+            treble[i] = float(20000 * std::sin(2 * std::acos(-1.0) * 3333.3 * double(i) / rate));
+        }
+        int failures = 0;
+        for (int attempt = 0; attempt < 3 && failures == 0; ++attempt) {
+            try {
+                cleanFrame(*processor, treble);
+            } catch (const ZvoRuntimeErrorException&) {
+                ++failures;
+            }
+        }
+        ASSERT_EQ(failures, 1);
+
+        // From the failure on the pipeline starts over: its start delay, then
+        // the signal through the pass-through network.
+        const auto after = tones(frameLength * 30, rate);
+        const auto out = run(*processor, after, frameLength, alternatingStats);
+        if (rate == 32000) {
+            EXPECT_LT(delayedError(out, after, 800), 0.05);
+        } else {
+            const auto expected = throughResamplers(after, frameLength, 320, 800);
+            ASSERT_EQ(out.size(), expected.size());
+            for (std::size_t i = 0; i < out.size(); ++i) ASSERT_NEAR(out[i], expected[i], 0.05) << i;
+        }
+        EXPECT_GT(processor->getStatsSnapshot().voiceLevel, 0.0);
+    }
 }
 
 TEST(DfProcessorTest, RefusesNetworksWithoutTheNeededTensors) {

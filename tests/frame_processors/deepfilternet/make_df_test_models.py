@@ -22,6 +22,9 @@ t = 0 the oldest).
   df_missing_state.onnx    a state input [1, 4] without an output
   df_long_mask.onnx        a mask of open length: [1, 481] on the first run,
                            [1, 482] on the second
+  df_treble_fault.onnx     as df_identity, but the mask comes out [1, 482]
+                           whenever the largest log power of bins 90..110
+                           passes that of bins 0..20 by more than 10
 """
 
 import os
@@ -172,6 +175,36 @@ def long_mask_model():
                      identity_coefficients()])
 
 
+def treble_fault_model():
+    # The mask is the first 481 + f values of 482 ones, f = 1 when the
+    # treble band outweighs the bass band.
+    def band_max(first, last, name):
+        return [
+            helper.make_node("Slice", ["log_power", first, last, "axis"], [name + "_band"]),
+            helper.make_node("ReduceMax", [name + "_band"], [name + "_max"], keepdims=0),
+        ]
+    nodes = band_max("treble_first", "treble_last", "treble") + band_max("bass_first", "bass_last", "bass") + [
+        helper.make_node("Sub", ["treble_max", "bass_max"], ["lead"]),
+        helper.make_node("Greater", ["lead", "margin"], ["fault"]),
+        helper.make_node("Cast", ["fault"], ["fault_float"], to=TensorProto.FLOAT),
+        helper.make_node("Add", ["fault_float", "bins"], ["end_float"]),
+        helper.make_node("Cast", ["end_float"], ["end_scalar"], to=TensorProto.INT64),
+        helper.make_node("Reshape", ["end_scalar", "one_dim"], ["end"]),
+        helper.make_node("Slice", ["ones", "start", "end", "axis"], ["mask"]),
+        helper.make_node("Identity", ["state_in"], ["state_out"]),
+    ] + coefficient_nodes()
+
+    def index(name, value):
+        return numpy_helper.from_array(np.array([value], dtype=np.int64), name)
+    return helper.make_graph(
+        nodes, "df_treble_fault", feature_inputs() + [value("state_in", [1, 4])],
+        [value("mask", [1, "m"]), value("coefficients", [1, 2 * DF_ORDER * NUM_FREQS]), value("state_out", [1, 4])],
+        initializer=[constant("margin", 10.0), constant("bins", float(BINS)), constant("ones", np.ones((1, BINS + 1))),
+                     index("treble_first", 90), index("treble_last", 111), index("bass_first", 0),
+                     index("bass_last", 21), index("start", 0), index("axis", 1), index("one_dim", 1),
+                     identity_coefficients()])
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit("usage: make_df_test_models.py <output folder>")
@@ -186,6 +219,7 @@ def main():
     save(state_mismatch_model(), folder, "df_state_mismatch")
     save(missing_state_model(), folder, "df_missing_state")
     save(long_mask_model(), folder, "df_long_mask")
+    save(treble_fault_model(), folder, "df_treble_fault")
 
 
 if __name__ == "__main__":

@@ -1,0 +1,142 @@
+/*
+ * orvane.h: the exported interface of liborvane, the Murmo Tarn noise filter.
+ *
+ * A host creates one filter per audio track and cleans mono 16-bit PCM frames
+ * with it. Every call reports its outcome in a CallStatus that the host sets
+ * to zero before the call: code 0 success, 1 a FilterError (error_buf holds its
+ * int32 variant number, int32 text length and text, big-endian), 2 an
+ * unexpected error (error_buf holds the message). After a failure the host
+ * owns error_buf and frees it with orvane_bytebuffer_free.
+ *
+ * Arguments that are records travel in ByteBuffers made by the library and
+ * are consumed by the call; their contents are big-endian:
+ *   settings (13 bytes): int32 mode (1 voice isolation, 2 noise cancellation),
+ *     uint32 sample rate (8000, 16000, 24000, 32000, 44100 or 48000),
+ *     uint8 frame duration in ms (10, 15, 20, 30 or 32),
+ *     float32 noise-suppression level (0 to 100) as its IEEE 754 bits;
+ *   samples (16 bytes): uint64 address of the host's int16 samples,
+ *     uint64 sample count.
+ *
+ * A filter is a uint64 handle holding references: every method call consumes
+ * one, so a host that keeps the filter clones it before each method call, and
+ * frees it once at the end:
+ *
+ *   CallStatus status = {0};
+ *   uint64_t filter = orvane_fn_constructor_murmotarnfilter_new(
+ *       orvane_bytebuffer_from_bytes(settings_13_bytes, &status), &status);
+ *   for each frame:
+ *       orvane_fn_method_murmotarnfilter_process(
+ *           orvane_fn_clone_murmotarnfilter(filter, &status),
+ *           orvane_bytebuffer_from_bytes(input_16_bytes, &status),
+ *           orvane_bytebuffer_from_bytes(output_16_bytes, &status), &status);
+ *   orvane_fn_free_murmotarnfilter(filter, &status);
+ *
+ * Input and output hold the same number of samples; with sample rate x frame
+ * duration / 1000 samples each call returns its own frame cleaned. Each
+ * filter operation also has a packed form taking 8-byte argument and return
+ * cells. No operation completes later: the future exports exist for the
+ * bindings' sake and no future handle is ever valid.
+ */
+#ifndef ORVANE_H
+#define ORVANE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+#define ORVANE_NOEXCEPT noexcept
+extern "C" {
+#else
+#define ORVANE_NOEXCEPT
+#endif
+
+typedef struct ByteBuffer {
+    uint64_t capacity;
+    uint64_t len;
+    uint8_t* data;
+} ByteBuffer;
+
+typedef struct CallerBytes {
+    int32_t len;
+    const uint8_t* data;
+} CallerBytes;
+
+typedef struct CallStatus {
+    int8_t code;
+    ByteBuffer error_buf;
+} CallStatus;
+
+typedef void (*OrvaneFutureContinuation)(uint64_t data, int8_t poll_result);
+
+/* The filter: constructor, methods, clone and free. */
+uint64_t orvane_fn_constructor_murmotarnfilter_new(ByteBuffer settings, CallStatus* status) ORVANE_NOEXCEPT;
+void orvane_fn_method_murmotarnfilter_process(uint64_t handle, ByteBuffer input, ByteBuffer output,
+                                              CallStatus* status) ORVANE_NOEXCEPT;
+void orvane_fn_method_murmotarnfilter_set_noise_suppression_level(uint64_t handle, float level,
+                                                                  CallStatus* status) ORVANE_NOEXCEPT;
+void orvane_fn_method_murmotarnfilter_close_session(uint64_t handle, CallStatus* status) ORVANE_NOEXCEPT;
+uint64_t orvane_fn_clone_murmotarnfilter(uint64_t handle, CallStatus* status) ORVANE_NOEXCEPT;
+void orvane_fn_free_murmotarnfilter(uint64_t handle, CallStatus* status) ORVANE_NOEXCEPT;
+
+/* Packed forms. Arguments: a handle one cell, a float its cell's low four
+ * bytes, a ByteBuffer three cells. Returns: the handle (new only), then the
+ * status as four cells, its code in the lowest byte of the first. */
+void orvane_packed_fn_constructor_murmotarnfilter_new(const void* arguments, void* returns) ORVANE_NOEXCEPT;
+void orvane_packed_fn_method_murmotarnfilter_process(const void* arguments, void* returns) ORVANE_NOEXCEPT;
+void orvane_packed_fn_method_murmotarnfilter_set_noise_suppression_level(const void* arguments,
+                                                                         void* returns) ORVANE_NOEXCEPT;
+void orvane_packed_fn_method_murmotarnfilter_close_session(const void* arguments, void* returns) ORVANE_NOEXCEPT;
+
+/* What the host's bindings were generated for. */
+uint16_t orvane_checksum_constructor_murmotarnfilter_new(void) ORVANE_NOEXCEPT;
+uint16_t orvane_checksum_method_murmotarnfilter_process(void) ORVANE_NOEXCEPT;
+uint16_t orvane_checksum_method_murmotarnfilter_set_noise_suppression_level(void) ORVANE_NOEXCEPT;
+uint16_t orvane_checksum_method_murmotarnfilter_close_session(void) ORVANE_NOEXCEPT;
+uint32_t orvane_contract_version(void) ORVANE_NOEXCEPT;
+
+/* Byte buffers. */
+ByteBuffer orvane_bytebuffer_alloc(uint64_t size, CallStatus* status) ORVANE_NOEXCEPT;
+ByteBuffer orvane_bytebuffer_from_bytes(CallerBytes bytes, CallStatus* status) ORVANE_NOEXCEPT;
+void orvane_bytebuffer_free(ByteBuffer buffer, CallStatus* status) ORVANE_NOEXCEPT;
+ByteBuffer orvane_bytebuffer_reserve(ByteBuffer buffer, uint64_t additional, CallStatus* status) ORVANE_NOEXCEPT;
+
+/* Futures, one set per result type. */
+#define ORVANE_FUTURE_DECLARATIONS(suffix, type)                                                                 \
+    void orvane_future_poll_##suffix(uint64_t handle, OrvaneFutureContinuation continuation, uint64_t data)    \
+        ORVANE_NOEXCEPT;                                                                                       \
+    void orvane_future_cancel_##suffix(uint64_t handle) ORVANE_NOEXCEPT;                                       \
+    type orvane_future_complete_##suffix(uint64_t handle, CallStatus* status) ORVANE_NOEXCEPT;                 \
+    void orvane_future_free_##suffix(uint64_t handle) ORVANE_NOEXCEPT;
+
+ORVANE_FUTURE_DECLARATIONS(u8, uint8_t)
+ORVANE_FUTURE_DECLARATIONS(i8, int8_t)
+ORVANE_FUTURE_DECLARATIONS(u16, uint16_t)
+ORVANE_FUTURE_DECLARATIONS(i16, int16_t)
+ORVANE_FUTURE_DECLARATIONS(u32, uint32_t)
+ORVANE_FUTURE_DECLARATIONS(i32, int32_t)
+ORVANE_FUTURE_DECLARATIONS(u64, uint64_t)
+ORVANE_FUTURE_DECLARATIONS(i64, int64_t)
+ORVANE_FUTURE_DECLARATIONS(f32, float)
+ORVANE_FUTURE_DECLARATIONS(f64, double)
+ORVANE_FUTURE_DECLARATIONS(bytebuffer, ByteBuffer)
+ORVANE_FUTURE_DECLARATIONS(void, void)
+
+#undef ORVANE_FUTURE_DECLARATIONS
+
+/* The interface description for bindings generators: one record each, read
+ * by its grammar (no length header). */
+extern const uint8_t META_NAMESPACE_ORVANE[];
+extern const uint8_t META_ORVANE_INTERFACE_MURMOTARNFILTER[];
+extern const uint8_t META_ORVANE_CONSTRUCTOR_MURMOTARNFILTER_NEW[];
+extern const uint8_t META_ORVANE_METHOD_MURMOTARNFILTER_PROCESS[];
+extern const uint8_t META_ORVANE_METHOD_MURMOTARNFILTER_SET_NOISE_SUPPRESSION_LEVEL[];
+extern const uint8_t META_ORVANE_METHOD_MURMOTARNFILTER_CLOSE_SESSION[];
+extern const uint8_t META_ORVANE_RECORD_MURMOTARNFILTERSETTINGS[];
+extern const uint8_t META_ORVANE_RECORD_NATIVEINT16BUFFERMUT[];
+extern const uint8_t META_ORVANE_ENUM_TARNMODE[];
+extern const uint8_t META_ORVANE_ERROR_FILTERERROR[];
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
