@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "examples/WavFile.h"
+#include "host/WavFile.h"
 #include "sdk/MurmoApi.h"
 
 namespace {
