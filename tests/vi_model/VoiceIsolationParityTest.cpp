@@ -58,4 +58,32 @@ TEST(VoiceIsolationParity, MainCleanerMatchesThePythonPipeline) {
     EXPECT_LT(worst, 4.0);  // in 16-bit scale
 }
 
+// The speech detector, fed 30 ms frames (two hops each), reports per frame
+// the mean of its two hops' probabilities as the training code's detector
+// computes them (training/csd_model/detect.py); the first hop only fills the
+// detector's overlap and counts as 0.
+TEST(VoiceIsolationParity, SpeechDetectorMatchesThePythonDetector) {
+    NcConfigLoader loader(MURMO::COMMON::utf8ToWide(MURMO_VI_CONTAINER));
+    loader.load();
+    const auto sizes = MURMO::TEST::Classic::frameSizesFor(30);
+    MainCleaner cleaner(sizes, loader.getFpConfig(), loader.getNcInferConfig(), loader.getVadInferConfig(),
+                        loader.getCsdInferConfig());
+
+    const auto input = readFloats("noisy_32k.f32");
+    const auto expected = readFloats("csd_probability_30ms.f32");
+    ASSERT_EQ(input.size(), 48000U);
+    ASSERT_EQ(expected.size(), input.size() / sizes.inputFrameSamples);
+    std::vector<float> cleaned;
+    double worst = 0.0;
+    for (size_t frame = 0; frame < expected.size(); ++frame) {
+        const auto start = input.begin() + static_cast<std::ptrdiff_t>(frame * sizes.inputFrameSamples);
+        ASSERT_TRUE(cleaner.process(std::vector<float>(start, start + static_cast<std::ptrdiff_t>(sizes.inputFrameSamples)),
+                                    cleaned));
+        const double probability =
+            cleaner.statsCalculator().frameValues()[MURMO::Audio::NoiseCancellation::NvStats::NvStatsCalculator::kProbability];
+        worst = std::max(worst, std::abs(probability - expected[frame]));
+    }
+    EXPECT_LT(worst, 2e-3);
+}
+
 }  // namespace

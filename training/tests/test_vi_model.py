@@ -179,10 +179,13 @@ class LossTest(unittest.TestCase):
 class ShippedModelTest(unittest.TestCase):
     def test_configuration_holds_every_key(self):
         shipped = json.loads((MODEL_DIR / "fpConfig.json").read_text())
-        self.assertEqual(set(shipped), set(fp_config([0.0], [1.0])))
+        self.assertEqual(set(shipped), set(fp_config([0.0], [1.0], [0.0], [1.0])))
+        self.assertEqual(set(shipped["csdConfig"]), set(fp_config([0.0], [1.0], [0.0], [1.0])["csdConfig"]))
         self.assertEqual(len(shipped["normalizationParams"]["weight_MU"]), pipeline.BANDS)
-        self.assertTrue(all(sd > 0 for sd in shipped["normalizationParams"]["weight_SD"]))
-        self.assertEqual((shipped["csdEnabled"], shipped["vadEnabled"]), (False, False))
+        self.assertEqual(len(shipped["csdConfig"]["normalizationParams"]["weight_MU"]), 90)
+        for params in (shipped["normalizationParams"], shipped["csdConfig"]["normalizationParams"]):
+            self.assertTrue(all(sd > 0 for sd in params["weight_SD"]))
+        self.assertEqual((shipped["csdEnabled"], shipped["vadEnabled"]), (True, False))
 
     @classmethod
     def setUpClass(cls):

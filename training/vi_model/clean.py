@@ -58,20 +58,24 @@ class Cleaner:
         self.start = config["rescaleRange"]["filterRangeStart"]
         self.end = config["rescaleRange"]["filterRangeEnd"]
 
-    def __call__(self, x):
-        """Cleans samples at 32 kHz in 16-bit scale; returns as many samples, aligned."""
-        window = pipeline.vorbis_window()
+    def gains(self, x):
+        """({K, 150} band gains of the network hop by hop, {K, BINS} spectra) for samples at 32 kHz."""
         raw = pipeline.frames(x)
-        spectrum = np.fft.rfft(raw * window).astype(np.complex64)
+        spectrum = np.fft.rfft(raw * pipeline.vorbis_window()).astype(np.complex64)
         logs = pipeline.log_bands(spectrum, pipeline.loudness_gains(raw), self.start, self.end)
         features = (pipeline.stack(logs) - self.mu) / self.sd
         network = MiniGruStep(self.weights)
+        return np.stack([network(f.astype(np.float32)) for f in features]), spectrum
+
+    def __call__(self, x):
+        """Cleans samples at 32 kHz in 16-bit scale; returns as many samples, aligned."""
+        window = pipeline.vorbis_window()
+        gains, spectrum = self.gains(x)
         spread = pipeline.band_matrix()
-        out = np.zeros((len(raw) + 1) * pipeline.STEP, np.float32)
-        for k in range(len(raw)):
-            gains = network(features[k].astype(np.float32))
+        out = np.zeros((len(spectrum) + 1) * pipeline.STEP, np.float32)
+        for k in range(len(spectrum)):
             mask = np.zeros(pipeline.BINS, np.float32)
-            mask[self.start:self.end] = (gains ** 2) @ spread
+            mask[self.start:self.end] = (gains[k] ** 2) @ spread
             frame = np.fft.irfft(spectrum[k] * mask, n=pipeline.FRAME).astype(np.float32) * window
             out[k * pipeline.STEP:k * pipeline.STEP + pipeline.FRAME] += frame
         y = out[pipeline.STEP:]

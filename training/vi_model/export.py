@@ -2,8 +2,9 @@
 
     /usr/bin/python3 -m training.vi_model.export /var/cache/murmo-train/vi/s256/last.pt
 
-Writes trv.thw (native weight file), fpConfig.json and manifest.json, from
-which the build packs the voice-isolation container, and expected_steps.json:
+Writes trv.thw (native weight file), fpConfig.json (keeping the speech
+detector's part) and manifest.json, from which the build packs the
+voice-isolation container, and expected_steps.json:
 the outputs of the first steps on fixed features, which the engine's own Mini
 GRU must reproduce from trv.thw.
 """
@@ -44,7 +45,10 @@ def export(checkpoint, folder=MODEL_DIR):
     folder.mkdir(parents=True, exist_ok=True)
     (folder / "trv.thw").write_bytes(write_records(model.weight_records()))
     norm = state["normalisation"]
-    (folder / "fpConfig.json").write_text(json.dumps(fp_config(norm["weight_MU"], norm["weight_SD"]), indent=1) + "\n")
+    # The speech detector keeps its own normalisation (training.csd_model.export writes it).
+    csd = json.loads((folder / "fpConfig.json").read_text())["csdConfig"]["normalizationParams"]
+    config = fp_config(norm["weight_MU"], norm["weight_SD"], csd["weight_MU"], csd["weight_SD"])
+    (folder / "fpConfig.json").write_text(json.dumps(config, indent=1) + "\n")
     (folder / "manifest.json").write_text(json.dumps(manifest(), indent=1) + "\n")
     (folder / "expected_steps.json").write_text(json.dumps(expected_steps(model)) + "\n")
     return model

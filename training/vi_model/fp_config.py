@@ -1,10 +1,37 @@
 """The classic pipeline's frame-processor configuration ("fpConfig") and the container manifest."""
+from ..csd_model import features as csd_features
 from . import pipeline
 
 
-def fp_config(weight_mu, weight_sd):
-    """Every key the engine's configuration loader requires; the detectors and the freeze are off,
-    since the network was trained without them."""
+def rescale_range():
+    return {"filterRangeStart": pipeline.RANGE_START, "filterRangeEnd": pipeline.RANGE_END,
+            "coefficientNumber": pipeline.BINS, "en": pipeline.RESCALE_EN, "ampl": pipeline.RESCALE_AMPL,
+            "rescale": True}
+
+
+def normalization(weight_mu, weight_sd):
+    return {"weight_MU": [float(v) for v in weight_mu], "weight_SD": [float(v) for v in weight_sd]}
+
+
+def csd_config(weight_mu, weight_sd):
+    """The speech detector: the cleaner's residual at its own working sizes, one frame of 90 bands."""
+    return {
+        "energyThresholdCut": {"cutRefEn": 0.0, "enable": False},
+        "rescaleRange": rescale_range(),
+        "normalizationParams": normalization(weight_mu, weight_sd),
+        "workingSampleRate": pipeline.RATE,
+        "workingFrameDuration": 1000 * pipeline.FRAME // pipeline.RATE,
+        "step": pipeline.STEP,
+        "compressRate": csd_features.COMPRESS_RATE,
+        "lpsEps": pipeline.LPS_EPS,
+        "frameCount": 1,
+        "rmPower": csd_features.RM_POWER,
+    }
+
+
+def fp_config(weight_mu, weight_sd, csd_mu, csd_sd):
+    """Every key the engine's configuration loader requires: the speech detector on, the VAD gate and
+    the freeze off, since the cleaning network was trained without them."""
     return {
         "volumeUp": {"perc": 0.0, "apply": False},
         "skipFrame": {"threshold": 0.0, "skip": False},
@@ -12,14 +39,12 @@ def fp_config(weight_mu, weight_sd):
                                  "utteranceLen": 2, "varWindMode": True},
         "clipFix": {"apply": False, "point": 0.0},
         "trv": {"freezeLowEnThr": 0.0, "freezeHighEnThr": 0.0, "halfLifeInSec": -1.0},
-        "csdEnabled": False,
+        "csdEnabled": True,
+        "csdConfig": csd_config(csd_mu, csd_sd),
         "vadEnabled": False,
         "energyThresholdCut": {"cutRefEn": 0.0, "enable": False},
-        "rescaleRange": {"filterRangeStart": pipeline.RANGE_START, "filterRangeEnd": pipeline.RANGE_END,
-                         "coefficientNumber": pipeline.BINS, "en": pipeline.RESCALE_EN,
-                         "ampl": pipeline.RESCALE_AMPL, "rescale": True},
-        "normalizationParams": {"weight_MU": [float(v) for v in weight_mu],
-                                "weight_SD": [float(v) for v in weight_sd]},
+        "rescaleRange": rescale_range(),
+        "normalizationParams": normalization(weight_mu, weight_sd),
         "workingSampleRate": pipeline.RATE,
         "workingFrameDuration": 1000 * pipeline.FRAME // pipeline.RATE,
         "step": pipeline.STEP,
@@ -40,5 +65,7 @@ def manifest():
         "frameProcessorConfig": {"name": "fpConfig", "processorType": "nc",
                                  "files": [{"name": "fpConfig", "fileName": "fpConfig.json"}]},
         "inferConfigs": [{"name": "inferConfigNc", "deviceToRun": "CPU", "engType": "NATIVE",
-                          "files": [{"name": "nativeModelNc", "fileName": "trv.thw"}]}],
+                          "files": [{"name": "nativeModelNc", "fileName": "trv.thw"}]},
+                         {"name": "inferConfigCsd", "deviceToRun": "CPU", "engType": "NATIVE",
+                          "files": [{"name": "nativeModelCsd", "fileName": "csd.thw"}]}],
     }

@@ -75,6 +75,19 @@ class MiniGru(torch.nn.Module):
                 new.bias[:rows] = old.bias
         return wide
 
+    @classmethod
+    def from_records(cls, records):
+        """The network of a weight file's records (as read by weight_file.read_records)."""
+        gate = records["WeightGRU"]
+        model = cls(gate.shape[0], gate.shape[1] - gate.shape[0], records["WeightLinear"][-1].shape[0])
+        with torch.no_grad():
+            model.gate.weight.copy_(torch.from_numpy(gate))
+            model.gate.bias.copy_(torch.from_numpy(records["BaesGRU"]))
+            for layer, w, b in zip([model.candidate, *model.head], records["WeightLinear"], records["BaesLinear"]):
+                layer.weight.copy_(torch.from_numpy(w))
+                layer.bias.copy_(torch.from_numpy(b))
+        return model
+
     def weight_records(self):
         """The weight-file records the engine reads, as (key, value) with numpy float32 tensors."""
         as_np = lambda p: p.detach().to(torch.float32).cpu().numpy()

@@ -1,16 +1,19 @@
-"""Writes the parity fixture: an excerpt of samples/noisy.wav at 32 kHz and this pipeline's output.
+"""Writes the parity fixture: an excerpt of samples/noisy.wav at 32 kHz, this pipeline's output and
+the speech detector's probability per 30 ms frame.
 
     /usr/bin/python3 -m training.vi_model.parity_fixture
 
-Both are raw little-endian float32 in 16-bit scale (tests/vi_model/data/);
+All are raw little-endian float32 (samples in 16-bit scale, tests/vi_model/data/);
 the engine's classic pipeline with the voice-isolation container must give
-the same output, delayed by its start delay.
+the same output, delayed by its start delay, and fed 30 ms frames (two hops
+each) report the mean of the two hops' probabilities for each frame.
 """
 import pathlib
 
 import numpy as np
 import soundfile as sf
 
+from ..csd_model.detect import probabilities
 from . import pipeline
 from .clean import MODEL_DIR, Cleaner, resample
 
@@ -25,6 +28,9 @@ def main():
     OUT_DIR.mkdir(parents=True, exist_ok=True)
     x.astype("<f4").tofile(OUT_DIR / "noisy_32k.f32")
     Cleaner()(x).astype("<f4").tofile(OUT_DIR / "cleaned_32k.f32")
+    p = probabilities(x)
+    p = p[:len(p) // 2 * 2].reshape(-1, 2).mean(axis=1)
+    p.astype("<f4").tofile(OUT_DIR / "csd_probability_30ms.f32")
 
 
 if __name__ == "__main__":

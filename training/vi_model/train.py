@@ -1,11 +1,13 @@
-"""Trains the voice-isolation Mini GRU (resumable).
+"""Trains the voice-isolation Mini GRU (resumable, stops by step count).
 
-    /usr/bin/python3 -m training.vi_model.train --state 256 --minutes 60
+    /usr/bin/python3 -m training.vi_model.train --state 128 --steps 6000
 
 Checkpoints go to /var/cache/murmo-train/vi/s<state>/ (or --name), with the
 run's normalisation statistics; running the same command again continues from
-the last checkpoint. --init starts a new run (fresh optimiser) from another
-run's weights (a smaller network is widened to --state without changing what it computes).
+the last checkpoint until --steps steps in all. --init starts a new run (fresh
+optimiser) from another run's checkpoint (a smaller network is widened to
+--state without changing what it computes) or from a model folder's trv.thw
+together with the normalisation of its fpConfig.json.
 """
 import argparse
 import dataclasses
@@ -21,6 +23,7 @@ from ..metrics.stoi_torch import stoi
 from . import data, pipeline
 from .differentiable import Pipeline
 from .network import MiniGru
+from .weight_file import read_records
 
 CHECKPOINTS = pathlib.Path("/var/cache/murmo-train/vi")
 SEED = 1313
@@ -29,6 +32,7 @@ SISDR_WEIGHT = 0.02
 COMPETING_FLOOR_DB = -20.0
 WARMUP_STEPS = 1000
 SI_SDR_CAP_DB = 30.0
+CLEAN_SNR_DB = 30.0
 
 
 def stft_loss(y, s, bandwidth, scale, fft=512):
@@ -69,6 +73,20 @@ def level_change_db(pipe, x, outputs):
     return 10 * torch.log10(passed.pow(2).sum(dim=1) / (before + 1e-8) + 1e-8)
 
 
+def level_loss(pipe, noisy, target, outputs):
+    """Mean squared level change, in units of 10 dB, of the main talker under the gains, over the examples
+    where it is heard practically alone (input SNR above CLEAN_SNR_DB). There nothing is to be removed, yet
+    the other terms let the gains settle at one ceiling for all speech (about 0.83, clean speech 3.4 dB
+    down): SI-SDR cannot see level, and the spectral and mask terms of the noisy examples, which the
+    network does not tell apart from clean ones, pull the gains of speech below 1. Noisy examples are
+    left out: there a gain below 1 where noise and speech share a band is right."""
+    residual = (noisy[:, :target.shape[1]] - target).pow(2).sum(dim=1)
+    clean = target.pow(2).sum(dim=1) > residual * 10 ** (CLEAN_SNR_DB / 10)
+    if not clean.any():
+        return target.new_zeros(())
+    return (level_change_db(pipe, target[clean], outputs[clean]) / 10).pow(2).mean()
+
+
 def competing_level_db(pipe, competing, target, outputs):
     """Per example, how far the gains lower the competing talker below the main talker, in dB (floored).
     Relative to the main talker: an absolute level would be lowered most cheaply by turning everything down."""
@@ -87,7 +105,7 @@ def ideal_band_mask_loss(pipe, spectrum, target, outputs):
 
 
 def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SISDR_WEIGHT, stoi_weight=0.0,
-        competing_weight=0.0, mask_weight=0.0):
+        competing_weight=0.0, mask_weight=0.0, level_weight=0.0):
     spectrum = pipe.analyse(noisy)
     outputs, _ = model(pipe.features(spectrum, gains))
     y = pipe.synthesise(spectrum, outputs)
@@ -102,6 +120,8 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
         loss = loss + sisdr_weight * neg_si_sdr(y[speech], s[speech])
         if stoi_weight:
             loss = loss - stoi_weight * stoi(s[speech], y[speech], pipeline.RATE).mean()
+        if level_weight:
+            loss = loss + level_weight * level_loss(pipe, noisy[speech], target[speech], outputs[speech])
     if mask_weight:
         loss = loss + mask_weight * ideal_band_mask_loss(pipe, spectrum, target, outputs)
     # The mask acts linearly on the mixture, so the competing talker's share of the output is its own
@@ -111,6 +131,11 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
         loss = loss + competing_weight * competing_level_db(pipe, competing[talker], target[talker],
                                                             outputs[talker]).mean()
     return loss, y, s, outputs
+
+
+def weights_of(model_dir):
+    """The state dict of a model folder's trv.thw."""
+    return MiniGru.from_records(read_records((model_dir / "trv.thw").read_bytes())).state_dict()
 
 
 def validate(model, pipe, batch):
@@ -132,7 +157,7 @@ def validate(model, pipe, batch):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--state", type=int, default=256)
-    parser.add_argument("--minutes", type=float, default=60.0, help="stop after this much training time")
+    parser.add_argument("--steps", type=int, default=6000, help="stop after this many steps in all")
     parser.add_argument("--batch", type=int, default=12)
     parser.add_argument("--lr", type=float, default=1e-3)
     parser.add_argument("--threads", type=int, default=2)
@@ -147,6 +172,8 @@ def main():
                         help="share of the mixtures with a competing talker, instead of the default")
     parser.add_argument("--mask-weight", type=float, default=0.0,
                         help="weight of the outputs' distance from the ideal band mask")
+    parser.add_argument("--level-weight", type=float, default=0.0,
+                        help="weight of the main talker's squared level change under the gains, in units of 10 dB")
     parser.add_argument("--seconds", type=float, help="length of the training mixtures, instead of the default")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
@@ -157,6 +184,10 @@ def main():
     folder.mkdir(parents=True, exist_ok=True)
 
     norm_path = folder / "normalisation.json"
+    init_folder = pathlib.Path(args.init) if args.init and pathlib.Path(args.init).is_dir() else None
+    if not norm_path.exists() and init_folder:
+        norm = json.loads((init_folder / "fpConfig.json").read_text())["normalizationParams"]
+        norm_path.write_text(json.dumps({"weight_MU": norm["weight_MU"], "weight_SD": norm["weight_SD"]}))
     if not norm_path.exists():
         mu, sd = data.normalisation(data.generator("train", SEED))
         norm_path.write_text(json.dumps({"weight_MU": mu.tolist(), "weight_SD": sd.tolist()}))
@@ -165,19 +196,19 @@ def main():
     checkpoint = folder / "last.pt"
     model = MiniGru(args.state)
     if args.init and not checkpoint.exists():
-        weights = torch.load(args.init)["model"]
+        weights = weights_of(init_folder) if init_folder else torch.load(args.init)["model"]
         start = MiniGru(len(weights["gate.bias"]))
         if start.state > args.state:
             parser.error(f"--init has state {start.state}, more than --state {args.state}")
         start.load_state_dict(weights)
         model = start.widened(args.state)
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
-    step, elapsed = 0, 0.0
+    step, elapsed, seconds_seen = 0, 0.0, 0.0
     if checkpoint.exists():
         state = torch.load(checkpoint)
         model.load_state_dict(state["model"])
         optimiser.load_state_dict(state["optimiser"])
-        step, elapsed = state["step"], state["elapsed"]
+        step, elapsed, seconds_seen = state["step"], state["elapsed"], state.get("seconds_seen", 0.0)
         print(f"resumed at step {step} ({elapsed / 60:.1f} min)", flush=True)
 
     val_gen = data.generator("validation", VALIDATION_SEED)
@@ -191,27 +222,31 @@ def main():
         mix = dataclasses.replace(mix, seconds=args.seconds)
     loader = torch.utils.data.DataLoader(data.Examples("train", SEED, start=step * args.batch, config=mix),
                                          batch_size=args.batch, num_workers=args.workers)
+    if step >= args.steps:
+        return
     log = open(folder / "log.txt", "a")
     started, last_save, running = time.time() - elapsed, time.time(), []
     for batch in loader:
         # A warm-up from random weights: full-rate first steps kill the head's ReLUs (constant output).
         warmup = 1.0 if args.init else min(1.0, (step + 1) / WARMUP_STEPS)
-        lr = args.lr * warmup * min(1.0, 0.3 + 0.7 * (1 - elapsed / (args.minutes * 60)))
+        lr = args.lr * warmup * (0.3 + 0.7 * (1 - step / args.steps))
         for group in optimiser.param_groups:
             group["lr"] = lr
         loss, *_ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight,
-                       competing_weight=args.competing_weight, mask_weight=args.mask_weight)
+                       competing_weight=args.competing_weight, mask_weight=args.mask_weight,
+                       level_weight=args.level_weight)
         optimiser.zero_grad()
         loss.backward()
         if torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)):
             optimiser.step()
         running.append(float(loss))
         step += 1
+        seconds_seen += batch[0].shape[0] * batch[0].shape[1] / pipeline.RATE
         elapsed = time.time() - started
-        done = elapsed >= args.minutes * 60
+        done = step >= args.steps
         if step % 100 == 0 or done:
             val_loss, val_gain, val_competing, val_speech = validate(model, pipe, val_batch)
-            line = (f"step {step} min {elapsed / 60:.1f} train {np.mean(running):.4f} "
+            line = (f"step {step} min {elapsed / 60:.1f} hours {seconds_seen / 3600:.2f} train {np.mean(running):.4f} "
                     f"val {val_loss:.4f} val_sisdr_gain {val_gain:.2f} competing {val_competing:.1f} dB "
                     f"speech {val_speech:+.1f} dB lr {lr:.2e}")
             print(line, flush=True)
@@ -220,7 +255,7 @@ def main():
             running = []
         if time.time() - last_save > 300 or done:
             torch.save({"model": model.state_dict(), "optimiser": optimiser.state_dict(), "step": step,
-                        "elapsed": elapsed, "normalisation": norm}, folder / "tmp.pt")
+                        "elapsed": elapsed, "seconds_seen": seconds_seen, "normalisation": norm}, folder / "tmp.pt")
             (folder / "tmp.pt").replace(checkpoint)
             last_save = time.time()
         if done:
