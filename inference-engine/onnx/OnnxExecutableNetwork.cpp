@@ -197,6 +197,13 @@ void OnnxExecutableNetwork::infer() {
         }
     }
     Ort::IoBinding& binding = bindings[nextBinding];
+    // A binding keeps what the runtime made for an open output and would
+    // hand it back as the next run's buffer, whose shape may no longer fit.
+    for (std::size_t i = 0; i < outputShapeOpen.size(); ++i) {
+        if (outputShapeOpen[i]) {
+            binding.BindOutput(outputTensors.namePointers[i], runtime->cpuMemory());
+        }
+    }
     runtime->run(binding);
 
     // Read the open-shape outputs first; the records change only once nothing
