@@ -1,6 +1,6 @@
 """Exports the trained network as a one-hop ONNX graph, and the processing parameters.
 
-    /usr/bin/python3 -m training.nc_model.export [--weights /var/cache/murmo-train/nc/final.pt]
+    /usr/bin/python3 -m training.nc_model.export [--weights /var/cache/murmo-train/nc2/final.pt]
 
 Writes training/nc_model/export/nc_model.onnx, the weights nc_model.pt (for the
 Python pipeline) and fpConfig.json. The graph's
@@ -53,7 +53,7 @@ def load(weights):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--weights", default="/var/cache/murmo-train/nc/final.pt")
+    parser.add_argument("--weights", default="/var/cache/murmo-train/nc2/final.pt")
     parser.add_argument("--out", default=str(EXPORT_DIR))
     args = parser.parse_args()
     out = pathlib.Path(args.out)

@@ -15,7 +15,7 @@ import numpy as np
 from ..corpus.index import DEFAULT_CACHE, load_index
 from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, SpeechPool
 
-DEFAULT_DIR = pathlib.Path("/var/cache/murmo-train/nc/mixtures")
+DEFAULT_DIR = pathlib.Path("/var/cache/murmo-train/nc2/mixtures")
 SEED = 1214
 SECONDS = 4.0
 
