@@ -23,12 +23,14 @@ QUIET_GOAL_DB = -30.0
 
 def _stft(x, n):
     window = torch.hann_window(n, dtype=x.dtype)
-    return torch.stft(x, n, hop_length=n // 4, window=window, return_complex=True)
+    return torch.stft(x, n, hop_length=n // 2, window=window, return_complex=True)
 
 
 def _compressed(spectrum):
-    magnitude = spectrum.abs().clamp_min(1e-8)
-    return magnitude ** COMPRESS, spectrum * (magnitude ** (COMPRESS - 1))
+    """Compressed magnitude |X|^c and compressed spectrum X·|X|^(c-1) as (re, im) pairs, in real arithmetic."""
+    pairs = torch.view_as_real(spectrum)
+    power = (pairs ** 2).sum(-1).clamp_min(1e-16)
+    return power ** (COMPRESS / 2), pairs * (power ** ((COMPRESS - 1) / 2)).unsqueeze(-1)
 
 
 def spectral_loss(output, target, bandwidth_hz, rate):
@@ -39,7 +41,7 @@ def spectral_loss(output, target, bandwidth_hz, rate):
         freqs = torch.arange(n // 2 + 1, dtype=output.dtype) * rate / n
         inside = (freqs[None, :] <= bandwidth_hz[:, None]).to(output.dtype).unsqueeze(-1)
         magnitude = ((y_mag - t_mag) ** 2).mean()
-        complex_part = ((y_c - t_c).abs() ** 2 * inside).mean()
+        complex_part = (((y_c - t_c) ** 2).sum(-1) * inside).mean()
         total = total + magnitude + complex_part
     return total / len(RESOLUTIONS)
 
