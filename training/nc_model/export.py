@@ -13,7 +13,7 @@ import pathlib
 
 import torch
 
-from .model import NcNet
+from .model import from_weights, weights as network_weights
 from .pipeline import BINS, PipelineConfig
 
 EXPORT_DIR = pathlib.Path(__file__).resolve().parent / "export"
@@ -45,10 +45,7 @@ def export(net, onnx_path):
 
 
 def load(weights):
-    net = NcNet()
-    state = torch.load(weights, map_location="cpu")
-    net.load_state_dict(state["model"] if "model" in state else state)
-    return net.eval()
+    return from_weights(torch.load(weights, map_location="cpu")).eval()
 
 
 def main():
@@ -60,7 +57,7 @@ def main():
     out.mkdir(parents=True, exist_ok=True)
     net = load(args.weights)
     export(net, out / "nc_model.onnx")
-    torch.save(net.state_dict(), out / "nc_model.pt")
+    torch.save(network_weights(net), out / "nc_model.pt")
     (out / "fpConfig.json").write_text(PipelineConfig().fp_config_json())
 
 

@@ -34,6 +34,7 @@ class NetConfig:
     encoder: int = 256
     encoder_groups: int = 2
     decoder: int = 128
+    gain_skip: bool = True          # the gain layer also reads the encoder's output
     norm_tau_s: float = 1.0
     band_mean_init: float = 120.0   # typical band log power at trainVolume (10·ln units)
     band_scale: float = 40.0
@@ -109,7 +110,7 @@ class NcNet(nn.Module):
         self.low_in = nn.Sequential(nn.Linear(2 * c.nd_df, c.low_embed), nn.ReLU())
         self.encoder = GroupedGru(c.band_embed + c.low_embed, c.encoder, c.encoder_groups)
         self.gain_gru = GroupedGru(c.encoder, c.decoder)
-        self.gain_out = nn.Linear(c.encoder + c.decoder, c.bands)
+        self.gain_out = nn.Linear(c.encoder * c.gain_skip + c.decoder, c.bands)
         self.df_gru = GroupedGru(c.encoder, c.decoder)
         self.df_out = nn.Linear(c.decoder, 2 * c.df_order * c.df_bins)
         nn.init.zeros_(self.df_out.weight)
@@ -146,7 +147,8 @@ class NcNet(nn.Module):
     def _outputs(self, encoded, gain_hidden, df_hidden, leading):
         """Gain per bin and coefficients [*leading, df_order, nd_df, 2]: the learned low bins, identity above."""
         c = self.config
-        mask = torch.sigmoid(self.gain_out(torch.cat([encoded, gain_hidden], -1))) @ self.expand.t()
+        gain_in = torch.cat([encoded, gain_hidden], -1) if c.gain_skip else gain_hidden
+        mask = torch.sigmoid(self.gain_out(gain_in)) @ self.expand.t()
         learned = self.df_out(df_hidden).reshape(*leading, c.df_order, c.df_bins, 2)
         padded = torch.nn.functional.pad(learned, (0, 0, 0, c.nd_df - c.df_bins))
         return mask, padded + self.df_identity
@@ -184,3 +186,15 @@ class NcNet(nn.Module):
         h_df = self.df_gru.step(h_enc, h_df)
         mask, coefficients = self._outputs(h_enc, h_gain, h_df, (1,))
         return mask, coefficients.reshape(1, 2 * c.df_order * c.nd_df), band_mean, low_mean, h_enc, h_gain, h_df
+
+
+def weights(net):
+    """What a weights file holds: the network's configuration and its parameters."""
+    return {"config": dataclasses.asdict(net.config), "model": net.state_dict()}
+
+
+def from_weights(saved):
+    """The network of a weights file (or of a training checkpoint, which holds the same two entries)."""
+    net = NcNet(NetConfig(**saved["config"]))
+    net.load_state_dict(saved["model"])
+    return net

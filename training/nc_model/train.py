@@ -26,7 +26,7 @@ from . import level_check
 from . import loss as losses
 from . import pipeline
 from .mixtures import DEFAULT_DIR, MixturePool
-from .model import NcNet
+from .model import NcNet, from_weights, weights
 
 CHECKPOINT_DIR = pathlib.Path("/var/cache/murmo-train/nc2")
 FULL_SCALE = 32768.0
@@ -63,18 +63,15 @@ def _worker(rank, args):
     os.environ.update(MASTER_ADDR="127.0.0.1", MASTER_PORT=str(args.port))
     dist.init_process_group("gloo", rank=rank, world_size=args.procs)
     torch.manual_seed(0)
-    net = NcNet()
-    optimiser = torch.optim.AdamW(net.parameters(), lr=args.lr, weight_decay=1e-4)
     folder = pathlib.Path(args.dir)
     checkpoint = folder / "checkpoint.pt"
+    state = torch.load(checkpoint) if checkpoint.exists() else None
+    net = from_weights(state or torch.load(args.init)) if state or args.init else NcNet()
+    optimiser = torch.optim.AdamW(net.parameters(), lr=args.lr, weight_decay=1e-4)
     step, elapsed, seconds_seen = 0, 0.0, 0.0
-    if checkpoint.exists():
-        state = torch.load(checkpoint)
-        net.load_state_dict(state["model"])
+    if state:
         optimiser.load_state_dict(state["optimiser"])
         step, elapsed, seconds_seen = state["step"], state["elapsed"], state["seconds_seen"]
-    elif args.init:
-        net.load_state_dict(torch.load(args.init))
     pool = MixturePool(args.mixtures)
     items = level_check.items() if rank == 0 else None
     rng = np.random.default_rng([step, rank])
@@ -116,10 +113,10 @@ def _worker(rank, args):
             _save(net, optimiser, step, time.time() - started, seconds_seen, checkpoint)
             last_save = time.time()
         if rank == 0 and (step % args.snapshot_steps == 0 or step == args.steps):
-            torch.save(net.state_dict(), folder / f"step{step}.pt")
+            torch.save(weights(net), folder / f"step{step}.pt")
             print(f"step {step} clean-speech level: {level_check.report(net, items)}", flush=True)
     if rank == 0:
-        torch.save(net.state_dict(), folder / "final.pt")
+        torch.save(weights(net), folder / "final.pt")
         print(f"finished after {step} steps, {(time.time() - started) / 60:.1f} min, "
               f"{seconds_seen / 3600:.1f} h of audio", flush=True)
     dist.destroy_process_group()
@@ -127,8 +124,8 @@ def _worker(rank, args):
 
 def _save(net, optimiser, step, elapsed, seconds_seen, path):
     tmp = path.with_suffix(".tmp")
-    torch.save({"model": net.state_dict(), "optimiser": optimiser.state_dict(), "step": step,
-                "elapsed": elapsed, "seconds_seen": seconds_seen}, tmp)
+    torch.save({**weights(net), "optimiser": optimiser.state_dict(), "step": step, "elapsed": elapsed,
+                "seconds_seen": seconds_seen}, tmp)
     tmp.replace(path)
 
 
@@ -146,7 +143,8 @@ def main():
     parser.add_argument("--port", type=int, default=29512)
     parser.add_argument("--dir", default=str(CHECKPOINT_DIR))
     parser.add_argument("--mixtures", default=str(DEFAULT_DIR))
-    parser.add_argument("--init", help="weights to start from when --dir holds no checkpoint (fine-tuning)")
+    parser.add_argument("--init", help="weights (and network configuration) to start from when --dir holds no "
+                                       "checkpoint (fine-tuning)")
     parser.add_argument("--sisdr-weight", type=float, default=losses.SISDR_WEIGHT,
                         help="weight of the SI-SDR term per dB (%(default)s)")
     parser.add_argument("--level-weight", type=float, default=losses.LEVEL_WEIGHT,
