@@ -41,6 +41,15 @@ class NetConfig:
     low_mean_init: float = 150.0
 
 
+# Named configurations: the grouped network, and the wide one of full-width GRUs
+# with a learned filter on all 150 low bins.
+NETWORKS = {
+    "grouped": NetConfig(),
+    "wide": NetConfig(df_bins=150, band_embed=128, low_embed=128, encoder=256, encoder_groups=1, decoder=256,
+                      gain_skip=False),
+}
+
+
 def erb_bands(bins=BINS, bands=32, rate=RATE, min_width=2):
     """[bands, bins] matrix averaging the bins of each of `bands` rectangular ERB-spaced bands."""
     erb = lambda f: 21.4 * np.log10(1 + 0.00437 * f)

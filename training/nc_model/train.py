@@ -26,7 +26,7 @@ from . import level_check
 from . import loss as losses
 from . import pipeline
 from .mixtures import DEFAULT_DIR, MixturePool
-from .model import NcNet, from_weights, weights
+from .model import NETWORKS, NcNet, from_weights, weights
 
 CHECKPOINT_DIR = pathlib.Path("/var/cache/murmo-train/nc2")
 FULL_SCALE = 32768.0
@@ -66,7 +66,7 @@ def _worker(rank, args):
     folder = pathlib.Path(args.dir)
     checkpoint = folder / "checkpoint.pt"
     state = torch.load(checkpoint) if checkpoint.exists() else None
-    net = from_weights(state or torch.load(args.init)) if state or args.init else NcNet()
+    net = from_weights(state or torch.load(args.init)) if state or args.init else NcNet(NETWORKS[args.network])
     optimiser = torch.optim.AdamW(net.parameters(), lr=args.lr, weight_decay=1e-4)
     step, elapsed, seconds_seen = 0, 0.0, 0.0
     if state:
@@ -143,6 +143,8 @@ def main():
     parser.add_argument("--port", type=int, default=29512)
     parser.add_argument("--dir", default=str(CHECKPOINT_DIR))
     parser.add_argument("--mixtures", default=str(DEFAULT_DIR))
+    parser.add_argument("--network", choices=sorted(NETWORKS), default="grouped",
+                        help="configuration of a network started from random weights (%(default)s)")
     parser.add_argument("--init", help="weights (and network configuration) to start from when --dir holds no "
                                        "checkpoint (fine-tuning)")
     parser.add_argument("--sisdr-weight", type=float, default=losses.SISDR_WEIGHT,
