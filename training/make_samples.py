@@ -15,7 +15,7 @@ import soundfile as sf
 from .corpus import decode
 from .corpus.index import DEFAULT_CACHE, load_index
 from .corpus.split import time_range
-from .levels import active_power_db, power_db
+from .metrics.levels import active_power_db, power_db
 
 RATE = 48000
 MIN_SECONDS, MAX_SECONDS = 5.0, 8.0

@@ -1,4 +1,4 @@
-"""Cleaner commands: the built-in baselines or any command template.
+"""Cleaner commands: the built-in baselines (speexdsp, webrtc, rnnoise) or any command template.
 
 A template names its input and output WAV as {in} and {out}; if it also holds
 {mode}, it runs once per mode with nc (noise cancellation) or vi (voice
@@ -9,6 +9,8 @@ import os
 import pathlib
 import shlex
 import subprocess
+
+from . import rnnoise
 
 BASELINES_DIR = pathlib.Path(__file__).resolve().parent.parent / "baselines"
 BUILD_DIR = BASELINES_DIR / "build"
@@ -38,7 +40,9 @@ def build_baselines():
 
 
 def parse_cleaner(arg):
-    """'speexdsp', 'webrtc' or 'NAME=TEMPLATE'."""
+    """'speexdsp', 'webrtc', 'rnnoise' or 'NAME=TEMPLATE'."""
+    if arg == "rnnoise":
+        return Cleaner(arg, rnnoise.template())
     if arg in BASELINES:
         tool = BUILD_DIR / BASELINES[arg]
         if not os.access(tool, os.X_OK):
@@ -46,5 +50,5 @@ def parse_cleaner(arg):
         return Cleaner(arg, f"{shlex.quote(str(tool))} {{in}} {{out}}")
     name, sep, template = arg.partition("=")
     if not sep or "{in}" not in template or "{out}" not in template:
-        raise ValueError(f"cleaner {arg!r}: expected speexdsp, webrtc or NAME='command {{in}} {{out}}'")
+        raise ValueError(f"cleaner {arg!r}: expected speexdsp, webrtc, rnnoise or NAME='command {{in}} {{out}}'")
     return Cleaner(name, template)

@@ -4,8 +4,9 @@
 
 Cleans samples/noisy.wav, converted to each rate and repeated to --seconds, with the example host
 orvane_clean_wav (noise cancellation and voice isolation, level 100, 10 ms
-frames) and with the WebRTC NS (highest level) and speexdsp tools, one
-process at a time, each on one thread. Every cleaner also runs on one second
+frames), with the WebRTC NS (highest level) and speexdsp tools and, at
+48 kHz, with RNNoise (its WebAssembly build under Node), one process at a
+time, each on one thread. Every cleaner also runs on one second
 of the same audio; the difference of the two CPU times over the difference of
 the durations is the cost per second of audio without start-up (model
 loading, file reading). The best of --repeat runs counts. Prints a Markdown
@@ -26,11 +27,14 @@ from .runner import cpu_seconds
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
-def cleaners(build):
+def cleaners(build, rate):
     host = shlex.quote(str(pathlib.Path(build).resolve() / "examples" / "orvane_clean_wav"))
     library = [(f"liborvane {mode}", f"{host} {{in}} {{out}} --mode {mode} --level 100 --frame-ms 10")
                for mode in ("nc", "vi")]
     baselines = [("WebRTC NS", parse_cleaner("webrtc").template), ("speexdsp", parse_cleaner("speexdsp").template)]
+    # RNNoise runs at 48 kHz only.
+    if rate == 48000:
+        baselines.append(("RNNoise (wasm)", parse_cleaner("rnnoise").template))
     return library + baselines
 
 
@@ -63,7 +67,7 @@ def main():
         folder = pathlib.Path(folder)
         for rate in args.rates:
             short, long = write_input(folder, 1.0, rate), write_input(folder, args.seconds, rate)
-            for name, template in cleaners(args.build):
+            for name, template in cleaners(args.build, rate):
                 startup = best_cpu(template, short, folder / "out-short.wav", args.repeat)
                 total = best_cpu(template, long, folder / "out-long.wav", args.repeat)
                 rows.append((rate, name, (total - startup) / (args.seconds - 1.0), total / args.seconds))

@@ -1,11 +1,16 @@
 """Scores a cleaner's outputs on the validation set."""
+import concurrent.futures
+
 import numpy as np
 import soundfile as sf
 
-from ..metrics import estimate_delay, level_change_db, noise_attenuation_db, remove_delay, si_sdr, speech_damage_db, stoi
+from ..metrics import (band_level_change_db, estimate_delay, level_change_db, noise_attenuation_db, remove_delay,
+                       si_sdr, speech_damage_db, stoi)
 from .validation_set import resample
 
 MAX_DELAY_SECONDS = 0.5
+HIGH_BAND_HZ = 8000.0
+WIDEBAND_HZ = 10000.0  # clean items whose talker reaches this far are scored above 8 kHz
 
 
 def _read(path):
@@ -20,28 +25,41 @@ def find_delay(items, in_dir, out_dir, rate):
     return int(np.median(lags))
 
 
-def score(meta, targets, in_dir, out_dir, delay, mode):
-    """Per-item measures for one mode: mixtures, noise-only and clean items."""
+def _score_item(it, target, in_dir, out_dir, delay, rate, corpus_rate, input_stoi):
+    x = _read(in_dir / f"{it['name']}.wav")
+    y = remove_delay(_read(out_dir / f"{it['name']}.wav"), delay, len(x))
+    row = {k: it[k] for k in ("name", "kind", "group", "noise_kind", "bandwidth_class", "reverberant")
+           if k in it}
+    if it["kind"] == "mixture":
+        target = target.astype(np.float64)
+        fit = lambda s: np.pad(resample(s, rate, corpus_rate), (0, len(target)))[:len(target)]
+        x32, y32 = fit(x), fit(y)
+        row.update(input_sisdr=si_sdr(x32, target),
+                   input_stoi=stoi(target, x32, corpus_rate) if input_stoi is None else input_stoi)
+        # The last `delay` samples of the output are padding: leave them out of its scores.
+        usable = len(target) - int(np.ceil(delay * corpus_rate / rate))
+        target, x32, y32 = target[:usable], x32[:usable], y32[:usable]
+        row.update(bucket=tuple(it["bucket"]), sisdr_in=si_sdr(x32, target), sisdr_out=si_sdr(y32, target),
+                   stoi_out=stoi(target, y32, corpus_rate))
+    elif it["kind"] == "noise":
+        row["attenuation_db"] = noise_attenuation_db(x[:len(x) - delay], y[:len(x) - delay])
+    else:
+        x, y = x[:len(x) - delay], y[:len(x) - delay]
+        row.update(damage_db=speech_damage_db(x, y), level_db=level_change_db(x, y))
+        if it.get("bandwidth_hz", 0) >= WIDEBAND_HZ:
+            row["level_above_8k_db"] = band_level_change_db(x, y, rate, HIGH_BAND_HZ)
+    return row
+
+
+def score(meta, targets, in_dir, out_dir, delay, mode, jobs=4, known=None):
+    """Per-item measures for one mode (mixtures, noise-only and clean items), in item order.
+
+    known: rows of another cleaner in this mode, whose input STOI (the same for every cleaner) is reused."""
     rate, corpus_rate = meta["rate"], meta["corpus_rate"]
-    rows = []
-    for it in meta["items"]:
-        x = _read(in_dir / f"{it['name']}.wav")
-        y = remove_delay(_read(out_dir / f"{it['name']}.wav"), delay, len(x))
-        row = {"name": it["name"], "kind": it["kind"]}
-        if it["kind"] == "mixture":
-            target = targets[f"{it['name']}_{mode}"].astype(np.float64)
-            fit = lambda s: np.pad(resample(s, rate, corpus_rate), (0, len(target)))[:len(target)]
-            x32, y32 = fit(x), fit(y)
-            row.update(input_sisdr=si_sdr(x32, target), input_stoi=stoi(target, x32, corpus_rate))
-            # The last `delay` samples of the output are padding: leave them out of its scores.
-            usable = len(target) - int(np.ceil(delay * corpus_rate / rate))
-            target, x32, y32 = target[:usable], x32[:usable], y32[:usable]
-            row.update(bucket=tuple(it["bucket"]), sisdr_in=si_sdr(x32, target), sisdr_out=si_sdr(y32, target),
-                       stoi_out=stoi(target, y32, corpus_rate))
-        elif it["kind"] == "noise":
-            row["attenuation_db"] = noise_attenuation_db(x[:len(x) - delay], y[:len(x) - delay])
-        else:
-            row["damage_db"] = speech_damage_db(x[:len(x) - delay], y[:len(x) - delay])
-            row["level_db"] = level_change_db(x[:len(x) - delay], y[:len(x) - delay])
-        rows.append(row)
-    return rows
+    items = meta["items"]
+    picked = [targets[f"{it['name']}_{mode}"] if it["kind"] == "mixture" else None for it in items]
+    input_stoi = [row.get("input_stoi") for row in known] if known else [None] * len(items)
+    n = len(items)
+    with concurrent.futures.ProcessPoolExecutor(jobs) as pool:
+        return list(pool.map(_score_item, items, picked, [in_dir] * n, [out_dir] * n, [delay] * n, [rate] * n,
+                             [corpus_rate] * n, input_stoi, chunksize=8))

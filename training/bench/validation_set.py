@@ -1,8 +1,26 @@
-"""The fixed validation set: mixtures per SNR bucket, noise-only and clean-speech items.
+"""The fixed validation set: held-out voices, noise files and rooms, like real use.
 
-Drawn from the validation split with a fixed seed, written once as 16-bit WAV
-at the bench rate into the corpus cache and reused by every bench run.
+252 items of 6 s, drawn with a fixed seed from the validation split (voices of
+languages that never train, noise files and key presses no part of which
+trains, rooms that never train):
+
+- 180 mixtures: six SNR buckets (-5..25 dB) by five noise kinds (stationary,
+  babble, traffic, transient, music), six each; of every six, two are
+  reverberant (a held-out measured room or a synthetic one), three come from
+  wideband recordings (clips reaching 10 kHz), two from any voice as recorded
+  (many are 5-8 kHz) and one is a wideband talker band-limited to the
+  telephone band (300-3400 Hz), all in wideband noise;
+- 24 mixtures with a second talker 5-15 dB below the main one (SNR 5..20 dB),
+  for voice isolation (the noise-cancellation target keeps both talkers);
+- 24 noise-only items, the five kinds in turn;
+- 24 clean-speech items: wideband recordings, any voice as recorded, and
+  wideband recordings band-limited to the telephone band or 7 kHz, in turn.
+
+Written once as 16-bit WAV at the bench rate into the corpus cache (targets at
+the corpus rate) and reused by every bench run; `load` reads it for training
+loops.
 """
+import dataclasses
 import hashlib
 import json
 import math
@@ -12,16 +30,29 @@ import numpy as np
 import soundfile as sf
 from scipy.signal import resample_poly
 
-from ..corpus.index import load_index
-from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, SpeechPool
+from ..corpus.index import DEFAULT_CACHE, load_index
+from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, RoomPool, SpeechPool
 
-SEED = 20261214
-SNR_BUCKETS = ((-5, 0), (0, 5), (5, 10), (10, 15), (15, 20), (20, 25))
-PER_BUCKET = 12
-NOISE_ONLY = 12
-CLEAN = 12
+SEED = 20261215
+VERSION = 2
 SECONDS = 6.0
-VERSION = 1
+SNR_BUCKETS = ((-5, 0), (0, 5), (5, 10), (10, 15), (15, 20), (20, 25))
+NOISE_KINDS = ("stationary", "babble", "traffic", "transient", "music")
+PER_CELL = 6                             # mixtures per SNR bucket and noise kind
+WIDEBAND_HZ = 10000.0
+# Conditions of the six mixtures of a cell: (reverberant, talker band limit in Hz or 0, wideband recordings only).
+CELL_CONDITIONS = ((False, 0, True), (True, 0, True), (False, 3400.0, True), (False, 0, False), (True, 0, False),
+                   (False, 0, True))
+COMPETING = 24
+COMPETING_SNR_DB = (5.0, 20.0)
+COMPETING_BELOW_DB = (5.0, 15.0)
+NOISE_ONLY = 24
+CLEAN = 24
+CLEAN_CONDITIONS = ((0, True), (0, False), (3400.0, True), (7000.0, True))   # (band limit, wideband), in turn
+# Validation is as recorded, not augmented: colouration only, no speed, clipping, gating or extra noises.
+CONFIG = MixConfig(seconds=SECONDS, speech_level_db=(-45.0, -10.0), p_speed=0.0, p_formant_eq=0.0,
+                   p_speech_eq=0.3, p_noise_eq=0.3, p_real_room=0.5, p_band_limit=0.0, p_capture_limit=0.0,
+                   p_clip=0.0, competing_below_db=COMPETING_BELOW_DB)
 
 
 def resample(x, rate_in, rate_out):
@@ -29,47 +60,104 @@ def resample(x, rate_in, rate_out):
     return resample_poly(x, rate_out // g, rate_in // g).astype(np.float32)
 
 
+def bandwidth_class(hz):
+    """The talker bandwidth a report groups an item under."""
+    return "telephone (≤ 4 kHz)" if hz <= 4000 else "5-8 kHz" if hz <= 8000 else "wideband (> 8 kHz)"
+
+
 def _write(path, x, rate, source_rate):
     sf.write(str(path), np.clip(resample(x, source_rate, rate), -1, 32767 / 32768), rate, subtype="PCM_16")
 
 
 def _key(index, rate):
-    corpus = hashlib.sha256(json.dumps(
-        sorted(e["sha256"] for e in index["entries"] if e["split"] != "train" and not e["dropped"])
-    ).encode()).hexdigest()[:12]
-    return f"v{VERSION}-{SEED}-{PER_BUCKET}x{len(SNR_BUCKETS)}-{NOISE_ONLY}-{CLEAN}-{SECONDS:g}s-{rate}-{corpus}"
+    held = sorted(e["sha256"] for e in index["entries"] if e["split"] != "train" and not e["dropped"])
+    corpus = hashlib.sha256(json.dumps(held).encode()).hexdigest()[:12]
+    return f"v{VERSION}-{SEED}-{SECONDS:g}s-{rate}-{corpus}"
 
 
-def build_validation_set(cache, rate):
-    """Folder holding in/*.wav (bench rate), targets.npz (corpus rate) and items.json."""
+def generator(index, min_bandwidth_hz=0.0):
+    """The validation split's generator: held-out voices (their clips reaching min_bandwidth_hz), noise
+    files, keys and rooms."""
+    return MixtureGenerator(SpeechPool.from_index(index, "validation", min_bandwidth_hz),
+                            NoisePool.from_index(index, "validation", held_out_only=True),
+                            KeyboardSamples.from_index(index, "validation"), CONFIG, SEED,
+                            RoomPool.from_index(index, "validation"))
+
+
+def _mixture_item(m, name, bucket, group):
+    return {"name": name, "kind": "mixture", "group": group, "snr_db": m.snr_db, "bucket": list(bucket),
+            "noise_kind": m.info["noise_kind"], "bandwidth_hz": m.bandwidth_hz,
+            "bandwidth_class": bandwidth_class(m.bandwidth_hz), "reverberant": bool(m.info["room"]),
+            "info": {k: v for k, v in m.info.items() if k != "noise"}, "noise": m.info["noise"]}
+
+
+def _draw(any_voice, wideband):
+    """Yields (item, input at the corpus rate, {mode: target} or None) from two generators: any voice,
+    and wideband recordings only."""
+    rng = np.random.default_rng(SEED)
+    number = 0
+    for lo, hi in SNR_BUCKETS:
+        for kind in NOISE_KINDS:
+            for reverberant, limit, wide in CELL_CONDITIONS:
+                gen = wideband if wide else any_voice
+                m = gen(number, snr_db=rng.uniform(lo, hi), noise_kind=kind, competing=False,
+                        reverb=reverberant, band_limit_hz=limit)
+                yield (_mixture_item(m, f"mix{number:03d}", (lo, hi), "main"), m.noisy,
+                       {"nc": m.target_nc, "vi": m.target_vi})
+                number += 1
+    for i in range(COMPETING):
+        m = any_voice(number, snr_db=rng.uniform(*COMPETING_SNR_DB), noise_kind=NOISE_KINDS[i % len(NOISE_KINDS)],
+                competing=True, reverb=False, band_limit_hz=0)
+        yield _mixture_item(m, f"mix{number:03d}", COMPETING_SNR_DB, "competing"), m.noisy, \
+            {"nc": m.target_nc, "vi": m.target_vi}
+        number += 1
+    for i in range(NOISE_ONLY):
+        kind = NOISE_KINDS[i % len(NOISE_KINDS)]
+        yield ({"name": f"noise{i:02d}", "kind": "noise", "noise_kind": kind},
+               any_voice.noise_only(i, noise_kind=kind), None)
+    for i in range(CLEAN):
+        limit, wide = CLEAN_CONDITIONS[i % len(CLEAN_CONDITIONS)]
+        x, bandwidth = (wideband if wide else any_voice).clean_talker(i, limit)
+        yield ({"name": f"clean{i:02d}", "kind": "clean", "bandwidth_hz": bandwidth,
+                "bandwidth_class": bandwidth_class(bandwidth)}, x, None)
+
+
+def build_validation_set(cache=DEFAULT_CACHE, rate=48000):
+    """Folder holding in/*.wav (at rate), targets.npz (corpus rate, keys NAME_nc, NAME_vi) and items.json."""
     index = load_index(cache)
     folder = pathlib.Path(cache) / "bench" / _key(index, rate)
     if (folder / "items.json").exists():
         return folder
-    config = MixConfig(seconds=SECONDS)
-    gen = MixtureGenerator(SpeechPool.from_index(index, "validation"),
-                           NoisePool.from_index(index, "validation"),
-                           KeyboardSamples.from_index(index), config, SEED)
-    rng = np.random.default_rng(SEED)
-    (folder / "in").mkdir(parents=True, exist_ok=True)
-    items, targets, number = [], {}, 0
-    for lo, hi in SNR_BUCKETS:
-        for _ in range(PER_BUCKET):
-            m = gen(number, snr_db=rng.uniform(lo, hi))
-            name = f"mix{number:03d}"
-            _write(folder / "in" / f"{name}.wav", m.noisy, rate, config.fs)
-            targets[f"{name}_nc"], targets[f"{name}_vi"] = m.target_nc, m.target_vi
-            items.append({"name": name, "kind": "mixture", "snr_db": m.snr_db, "bucket": [lo, hi],
-                          "info": {k: v for k, v in m.info.items() if k != "noise"},
-                          "noise": m.info["noise"]})
-            number += 1
-    for i in range(NOISE_ONLY):
-        _write(folder / "in" / f"noise{i:02d}.wav", gen.noise_only(i), rate, config.fs)
-        items.append({"name": f"noise{i:02d}", "kind": "noise"})
-    for i in range(CLEAN):
-        _write(folder / "in" / f"clean{i:02d}.wav", gen.clean_speech(i), rate, config.fs)
-        items.append({"name": f"clean{i:02d}", "kind": "clean"})
-    np.savez_compressed(folder / "targets.npz", **targets)
-    (folder / "items.json").write_text(json.dumps({"rate": rate, "corpus_rate": config.fs, "items": items},
-                                                  indent=1, default=str))
+    partial = folder.with_name(folder.name + ".partial")
+    (partial / "in").mkdir(parents=True, exist_ok=True)
+    items, targets = [], {}
+    for item, x, item_targets in _draw(generator(index), generator(index, WIDEBAND_HZ)):
+        _write(partial / "in" / f"{item['name']}.wav", x, rate, CONFIG.fs)
+        for mode, target in (item_targets or {}).items():
+            targets[f"{item['name']}_{mode}"] = target
+        items.append(item)
+    np.savez_compressed(partial / "targets.npz", **targets)
+    (partial / "items.json").write_text(json.dumps({"rate": rate, "corpus_rate": CONFIG.fs, "items": items},
+                                                   indent=1, default=str))
+    partial.rename(folder)
     return folder
+
+
+@dataclasses.dataclass
+class Item:
+    meta: dict                 # name, kind (mixture, noise, clean), group, snr_db, noise_kind, bandwidth_class, ...
+    noisy: np.ndarray          # float32 at the corpus rate (32 kHz), as a cleaner receives it (16-bit steps)
+    targets: dict              # {"nc": ..., "vi": ...} for mixtures, empty otherwise
+
+
+def load(cache=DEFAULT_CACHE):
+    """Every item of the set at the corpus rate, for validation in training loops."""
+    folder = build_validation_set(cache, CONFIG.fs)
+    meta = json.loads((folder / "items.json").read_text())
+    targets = np.load(folder / "targets.npz")
+    items = []
+    for it in meta["items"]:
+        x = sf.read(str(folder / "in" / f"{it['name']}.wav"), dtype="float32")[0]
+        modes = {mode: targets[f"{it['name']}_{mode}"] for mode in ("nc", "vi") if f"{it['name']}_{mode}" in targets}
+        items.append(Item(it, x, modes))
+    return items

@@ -4,9 +4,10 @@ import hashlib
 import json
 import pathlib
 import subprocess
+import zipfile
 
-from ..levels import active_power_db
-from . import decode, quality, sources
+from ..metrics.levels import active_power_db
+from . import decode, quality, rooms, sources
 from .fetch import fetch_packages
 from .split import assign_splits
 
@@ -31,6 +32,8 @@ def _measure(item, x):
         m.update(clipped=quality.clipped_fraction(x), snr_db=quality.estimated_snr_db(x),
                  bandwidth_hz=quality.bandwidth_hz(x, decode.RATE),
                  level_db=active_power_db(x, decode.RATE))
+    elif len(x) and item.kind == "room":
+        m.update(rt60_s=rooms.rt60_seconds(x, decode.RATE))
     elif len(x):
         m.update(level_db=active_power_db(x, decode.RATE))
     return m
@@ -45,7 +48,7 @@ def _metadata(item, digest, cache):
     return {"wav": str(_paths(item, digest, cache)[0].relative_to(cache)), "source": str(item.path),
             "package": item.package, "license": sources.LICENSES[item.package], "kind": item.kind,
             "language": item.language, "speaker": item.speaker, "category": item.category,
-            "sha256": digest}
+            "noise_kind": item.noise_kind, "sha256": digest}
 
 
 def _entry(item, digest, cache, x):
@@ -62,6 +65,8 @@ def _entry(item, digest, cache, x):
 
 
 def _decode_each(batch):
+    if batch[0][0].kind == "room":
+        return [_load_room(item) for item, _ in batch]
     try:
         return decode.decode_float_batch([(i.path, i.input_format) for i, _ in batch])
     except subprocess.CalledProcessError:
@@ -74,6 +79,13 @@ def _decode_each(batch):
         return signals
 
 
+def _load_room(item):
+    try:
+        return rooms.load_room(item.path, item.input_format, decode.RATE)
+    except (OSError, ValueError, RuntimeError):
+        return None
+
+
 def _process_batch(batch, cache):
     return [_entry(item, digest, cache, x) for (item, digest), x in zip(batch, _decode_each(batch))]
 
@@ -82,6 +94,8 @@ def drop_reason(entry):
     """Why a decoded file is unusable, or None."""
     if entry.get("undecodable"):
         return "undecodable"
+    if entry["kind"] == "room":
+        return None
     if entry["seconds"] < MIN_SECONDS:
         return "too short"
     if entry["kind"] == "noise":
@@ -111,12 +125,32 @@ def _extract_blanket(root, cache):
     return out
 
 
+def _extract_archives(roots, cache):
+    """{package: folder} holding the wanted members of each package's zip archive."""
+    folders = {}
+    for package, (archive, prefixes) in sources.ARCHIVES.items():
+        out = cache / "extracted" / package
+        if not (out / ".extracted").exists():
+            with zipfile.ZipFile(roots[package] / archive) as z:
+                for info in z.infolist():
+                    # Only plain relative member names: no absolute paths, no '..'.
+                    name = pathlib.PurePosixPath(info.filename)
+                    if (info.filename.startswith(prefixes) and not info.is_dir() and not name.is_absolute()
+                            and ".." not in name.parts):
+                        z.extract(info, out)
+            (out / ".extracted").touch()
+        folders[package] = out
+    return folders
+
+
 def build(cache):
     cache = pathlib.Path(cache)
-    roots = fetch_packages(list(dict.fromkeys(sources.SPEECH_PACKAGES + sources.NOISE_PACKAGES)), cache)
+    packages = sources.SPEECH_PACKAGES + sources.NOISE_PACKAGES + sources.ROOM_PACKAGES
+    roots = fetch_packages(list(dict.fromkeys(packages)), cache)
     blanket = _extract_blanket(roots["blanket"], cache)
-    items = (list(sources.speech_items(roots)) + list(sources.noise_items(roots, blanket))
-             + list(sources.keyboard_items(roots)))
+    archives = _extract_archives(roots, cache)
+    items = (list(sources.speech_items(roots, archives)) + list(sources.noise_items(roots, blanket, archives))
+             + list(sources.keyboard_items(roots)) + list(sources.room_items(roots)))
     seen, unique, duplicates = set(), [], 0
     for item in items:
         digest = _hash(item.path)
@@ -130,7 +164,10 @@ def build(cache):
     entries = [{**json.loads(_paths(i, d, cache)[1].read_text()), **_metadata(i, d, cache)}
                for i, d in unique if _paths(i, d, cache)[1].exists()]
     pending = [(i, d) for i, d in unique if not _paths(i, d, cache)[1].exists()]
-    batches = [pending[k:k + BATCH] for k in range(0, len(pending), BATCH)]
+    # Rooms are read in Python, everything else by ffmpeg: a batch holds one or the other.
+    batches = []
+    for group in ([p for p in pending if p[0].kind == "room"], [p for p in pending if p[0].kind != "room"]):
+        batches += [group[k:k + BATCH] for k in range(0, len(group), BATCH)]
     with concurrent.futures.ProcessPoolExecutor(JOBS) as pool:
         for done in pool.map(_process_batch, batches, [cache] * len(batches)):
             entries += done
@@ -139,5 +176,7 @@ def build(cache):
         entry["dropped"] = drop_reason(entry)
     assign_splits(entries)
     index = {"rate": decode.RATE, "entries": entries}
-    (cache / "index.json").write_text(json.dumps(index, indent=0))
+    # Written aside and renamed: trainers may be reading the index meanwhile.
+    (cache / "index.json.partial").write_text(json.dumps(index, indent=0))
+    (cache / "index.json.partial").rename(cache / "index.json")
     return index

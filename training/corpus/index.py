@@ -22,27 +22,36 @@ def load_index(cache=DEFAULT_CACHE):
 
 
 def summary(index):
-    """Markdown lines: hours kept per kind and split, hours dropped per reason."""
+    """Markdown lines: hours kept per kind and split (voices, rooms), noise hours per kind and split
+    (held out whole, and all validation), hours dropped per reason."""
     kept = collections.Counter()
     dropped = collections.Counter()
-    speakers = collections.defaultdict(set)
+    voices = collections.defaultdict(set)
+    noise = collections.Counter()
     for e in index["entries"]:
         hours = e["seconds"] / 3600
         if e["dropped"]:
             dropped[(e["kind"], e["dropped"])] += hours
-        elif e["kind"] == "speech":
-            kept[("speech", e["split"])] += hours
-            speakers[e["split"]].add(e["speaker"])
+        elif e["kind"] in ("speech", "room"):
+            kept[(e["kind"], e["split"])] += hours
+            voices[(e["kind"], e["split"])].add(e["speaker"] or e["category"])
         elif e["category"] == "keyboard":
-            kept[("keyboard", "all")] += hours
+            kept[("keyboard", e["split"])] += hours
         else:
             for split in ("train", "validation"):
                 part = time_range(e, split)
-                kept[("noise", split)] += (part[1] - part[0]) / 3600 if part else 0.0
-    lines = ["| kind | split | hours | voices |", "|---|---|---:|---:|"]
+                share = (part[1] - part[0]) / 3600 if part else 0.0
+                kept[("noise", split)] += share
+                noise[(e.get("noise_kind", ""), split)] += share
+            noise[(e.get("noise_kind", ""), "held out")] += hours if e["split"] == "validation" else 0.0
+    lines = ["| kind | split | hours | voices or rooms |", "|---|---|---:|---:|"]
     for (kind, split), hours in sorted(kept.items()):
-        voices = len(speakers[split]) if kind == "speech" else ""
-        lines.append(f"| {kind} | {split} | {hours:.2f} | {voices} |")
+        count = len(voices[(kind, split)]) if kind in ("speech", "room") else ""
+        lines.append(f"| {kind} | {split} | {hours:.2f} | {count} |")
     for (kind, reason), hours in sorted(dropped.items()):
         lines.append(f"| {kind} | dropped: {reason} | {hours:.2f} | |")
+    lines += ["", "| noise kind | train h | validation h | held out whole h |", "|---|---:|---:|---:|"]
+    for kind in sorted({k for k, _ in noise}):
+        lines.append(f"| {kind} | {noise[(kind, 'train')]:.2f} | {noise[(kind, 'validation')]:.2f} | "
+                     f"{noise[(kind, 'held out')]:.2f} |")
     return "\n".join(lines)

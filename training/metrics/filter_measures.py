@@ -16,6 +16,14 @@ def level_change_db(clean_in, aligned_out):
     return -noise_attenuation_db(clean_in, aligned_out)
 
 
+def band_level_change_db(clean_in, aligned_out, fs, low_hz):
+    """Energy ratio in dB of the output to the input above low_hz (0: the band's level kept)."""
+    def above(x):
+        spectrum = np.abs(np.fft.rfft(np.asarray(x, dtype=np.float64))) ** 2
+        return np.sum(spectrum[np.fft.rfftfreq(len(x), 1 / fs) >= low_hz])
+    return 10 * np.log10((above(aligned_out) + 1e-20) / (above(clean_in) + 1e-20))
+
+
 def speech_damage_db(clean_in, aligned_out):
     """SI-SDR in dB of the delay-compensated output for clean input against that input."""
     return si_sdr(aligned_out, clean_in)

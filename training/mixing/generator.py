@@ -5,25 +5,37 @@ processes can draw them on the fly in any order:
 
     gen = MixtureGenerator(SpeechPool.from_index(idx, "train"),
                            NoisePool.from_index(idx, "train"),
-                           KeyboardSamples.from_index(idx), seed=1)
+                           KeyboardSamples.from_index(idx, "train"), seed=1,
+                           rooms=RoomPool.from_index(idx, "train"))
     m = gen(12345)   # m.noisy, m.target_nc, m.target_vi, m.bandwidth_hz, ...
 
 Targets: noise cancellation keeps every talker except crowd babble; voice
 isolation keeps only the main talker, so a competing single talker 5-20 dB
 below it is interference as well. Reverberant speech keeps its direct sound
-and first 50 ms of reflections in the target. SNR is the main talker's active
-level (frames within 30 dB of its loudest) over the noise's mean power; the
+(the dry target) or its direct sound and first 50 ms of reflections (the
+early-reflection target) in the target. SNR is the main talker's active level
+(frames within 30 dB of its loudest) over the noise's mean power; the
 competing talker is not counted as noise.
+
+Augmentation, drawn per mixture: talker speed (pitch and formants with it)
+and formant-shifting equalisation, random equalisation of speech and noise,
+measured or synthetic rooms, a talker band-limited (telephone, 7 kHz, 11 kHz)
+with wideband noise around it, a whole capture band-limited, two noises,
+gated noise, dense transient events, typing, babble, and a share of clipped
+inputs.
 """
 import dataclasses
 
 import numpy as np
 
-from ..levels import active_power_db, power_db
+from ..metrics.levels import active_power_db, power_db
 from . import effects
 from .coloured_noise import coloured_noise
 from .keyboard import typing_noise
 from .pools import read
+
+TRANSIENT = "transient"
+EVENT_SECONDS = 1.5  # a transient event is at most this long
 
 
 @dataclasses.dataclass(frozen=True)
@@ -31,29 +43,41 @@ class MixConfig:
     fs: int = 32000
     seconds: float = 4.0
     snr_db: tuple = (-5.0, 25.0)
-    speech_level_db: tuple = (-45.0, -10.0)
+    speech_level_db: tuple = (-50.0, -5.0)
     gap_seconds: tuple = (0.05, 0.6)
+    p_speed: float = 0.5
+    speed: tuple = (0.85, 1.15)
+    p_formant_eq: float = 0.3
     p_speech_eq: float = 0.5
     p_noise_eq: float = 0.3
     p_reverb: float = 0.3
+    p_real_room: float = 0.5          # of reverberant speech, through a measured room when there are any
+    p_dry_target: float = 0.5         # of reverberant speech, the target is the direct sound alone
     p_competing: float = 0.25
     competing_below_db: tuple = (5.0, 20.0)
     p_coloured_noise: float = 0.2
     p_second_noise: float = 0.3
+    p_gated: float = 0.15
+    p_transients: float = 0.15
+    transient_rate: tuple = (1.0, 5.0)  # events per second
     p_typing: float = 0.15
     p_babble: float = 0.15
     babble_talkers: tuple = (3, 8)
-    p_band_limit: float = 0.15
-    band_limits_hz: tuple = (3400.0, 5500.0, 7000.0, 11025.0)
+    p_band_limit: float = 0.15        # the talkers band-limited, the noise not
+    band_limits_hz: tuple = (3400.0, 7000.0, 11025.0)
+    p_capture_limit: float = 0.05     # the whole input band-limited
+    capture_limits_hz: tuple = (5500.0, 7000.0, 11025.0)
+    p_clip: float = 0.05
+    clip_drive_db: tuple = (1.0, 12.0)
     peak_limit: float = 0.99
 
 
 @dataclasses.dataclass
 class Mixture:
-    noisy: np.ndarray
+    noisy: np.ndarray          # clip(speech + interference + noise) at the clipping level (its peak if none)
     target_nc: np.ndarray      # noise cancellation target
     target_vi: np.ndarray      # voice isolation target
-    speech: np.ndarray         # the main talker as heard: noisy = speech + interference + noise
+    speech: np.ndarray         # the main talker as heard
     interference: np.ndarray   # a competing talker as heard (zeros if none)
     noise: np.ndarray
     snr_db: float              # as requested, and as measured in the result
@@ -63,8 +87,8 @@ class Mixture:
 
 
 class MixtureGenerator:
-    def __init__(self, speech, noise, keyboard=None, config=MixConfig(), seed=0):
-        self.speech, self.noise, self.keyboard = speech, noise, keyboard
+    def __init__(self, speech, noise, keyboard=None, config=MixConfig(), seed=0, rooms=None):
+        self.speech, self.noise, self.keyboard, self.rooms = speech, noise, keyboard, rooms
         self.config, self.seed = config, seed
 
     @property
@@ -74,32 +98,51 @@ class MixtureGenerator:
     def rng(self, index, stream=0):
         return np.random.default_rng([self.seed, stream, index])
 
-    def talker(self, rng, speaker, length):
+    def talker(self, rng, speaker, length, speed=1.0):
         """Clips of one speaker joined with short pauses, from a random point: (signal, bandwidth)."""
         clips = self.speech.by_speaker[speaker]
         out, bandwidth, total = [], self.config.fs / 2, 0
         offset = int(rng.uniform(0, 0.5) * length)
         while total < length + offset:
             clip = clips[rng.integers(len(clips))]
-            x = read(clip)
+            x, used = effects.change_speed(read(clip), speed)
             gap = np.zeros(int(rng.uniform(*self.config.gap_seconds) * self.config.fs), np.float32)
             out += [x * 10 ** (rng.uniform(-3, 3) / 20), gap]
-            bandwidth = min(bandwidth, clip.bandwidth_hz)
+            bandwidth = min(bandwidth, clip.bandwidth_hz * used, self.config.fs / 2)
             total += len(x) + len(gap)
         return np.concatenate(out)[offset:offset + length], bandwidth
 
-    def _room(self, rng, x):
-        """(as heard, as target) after optional colouration and reverberation."""
+    def _voice(self, rng, speaker, length):
+        """A talker with its random speed and formant equalisation: (signal, bandwidth, speed)."""
+        c = self.config
+        speed = rng.uniform(*c.speed) if rng.random() < c.p_speed else 1.0
+        x, bandwidth = self.talker(rng, speaker, length, speed)
+        if rng.random() < c.p_formant_eq:
+            x = effects.apply_eq(x, effects.formant_eq(rng, c.fs))
+        return x, bandwidth, speed
+
+    def _rir(self, rng):
+        c = self.config
+        if self.rooms is not None and rng.random() < c.p_real_room:
+            return self.rooms.draw(rng), "measured"
+        return effects.synthetic_rir(rng, c.fs), "synthetic"
+
+    def _room(self, rng, x, reverb=None):
+        """(as heard, as target, room description) after optional colouration and reverberation."""
         c = self.config
         if rng.random() < c.p_speech_eq:
             x = effects.apply_eq(x, effects.random_eq(rng, c.fs))
-        if rng.random() < c.p_reverb:
-            full, early = effects.synthetic_rir(rng, c.fs)
-            return effects.reverberate(x, full), effects.reverberate(x, early)
-        return x, x
+        if not (rng.random() < c.p_reverb if reverb is None else reverb):
+            return x, x, ""
+        rir, kind = self._rir(rng)
+        direct, early = effects.rir_targets(rir, c.fs)
+        dry = rng.random() < c.p_dry_target
+        heard = effects.reverberate(x, rir)
+        return heard, effects.reverberate(x, direct if dry else early), f"{kind}, {'dry' if dry else 'early'} target"
 
-    def _noise_excerpt(self, rng, length):
-        category = self.noise.categories[rng.integers(len(self.noise.categories))]
+    def _noise_excerpt(self, rng, length, category=None):
+        if category is None:
+            category = self.noise.categories[rng.integers(len(self.noise.categories))]
         clips = self.noise.by_category[category]
         weights = np.array([c.seconds for c in clips])
         parts, total = [], 0
@@ -118,6 +161,24 @@ class MixtureGenerator:
             x = effects.apply_eq(x, effects.random_eq(rng, self.config.fs))
         return x, category
 
+    def _transient_events(self, rng, length):
+        """Short sounds of the transient kind (clicks, doors, dishes, coughs) at 1-5 events per second."""
+        c = self.config
+        clips = self.noise.by_category[TRANSIENT]
+        out = np.zeros(length, np.float32)
+        rate = rng.uniform(*c.transient_rate)
+        t = rng.exponential(1 / rate)
+        while t < c.seconds:
+            clip = clips[rng.integers(len(clips))]
+            n = int(clip.seconds * c.fs)
+            event_length = min(n, int(EVENT_SECONDS * c.fs))
+            event = read(clip, int(rng.integers(n - event_length + 1)), event_length)
+            start = int(t * c.fs)
+            piece = event[:length - start] * 10 ** ((rng.uniform(-10, 0) - power_db(event)) / 20)
+            out[start:start + len(piece)] += piece
+            t += rng.exponential(1 / rate)
+        return out
+
     def _babble(self, rng, length, exclude):
         others = [s for s in self.speech.speakers if s not in exclude]
         count = min(int(rng.integers(self.config.babble_talkers[0], self.config.babble_talkers[1] + 1)),
@@ -129,48 +190,86 @@ class MixtureGenerator:
             out += x * 10 ** (-active_power_db(x, self.config.fs) / 20) * 10 ** (rng.uniform(-6, 0) / 20)
         return out
 
-    def _noise(self, rng, length, exclude):
-        """Sum of noise components, each at its own relative level, and their names."""
+    def _of_kind(self, rng, length, kind, exclude):
+        """One noise of the given kind: recordings of it, or its synthetic stand-in for half the mixtures
+        (coloured noise for stationary, babble of other talkers, typing or transient events)."""
+        synthetic = rng.random() < 0.5
+        if kind == "stationary" and (synthetic or kind not in self.noise.by_category):
+            return coloured_noise(rng, length, self.config.fs), "coloured"
+        if kind == "babble" and (synthetic or kind not in self.noise.by_category):
+            return self._babble(rng, length, exclude), "babble"
+        if kind == TRANSIENT and self.keyboard is not None and (synthetic or kind not in self.noise.by_category):
+            return typing_noise(rng, self.keyboard, length, self.config.fs), "typing"
+        if kind == TRANSIENT:
+            return self._transient_events(rng, length), "transients"
+        return self._noise_excerpt(rng, length, kind)
+
+    def _noise(self, rng, length, exclude, kind=None):
+        """Sum of noise components, each at its own relative level, and their names.
+
+        With a kind, the noise is one component of that kind; otherwise a random mixture of components."""
         c = self.config
-        if rng.random() < c.p_coloured_noise:
-            components = [(coloured_noise(rng, length, c.fs), "coloured")]
+        if kind is not None:
+            components = [self._of_kind(rng, length, kind, exclude)]
         else:
-            components = [self._noise_excerpt(rng, length)]
-        if rng.random() < c.p_second_noise:
-            components.append(self._noise_excerpt(rng, length))
-        if self.keyboard is not None and rng.random() < c.p_typing:
-            components.append((typing_noise(rng, self.keyboard, length, c.fs), "typing"))
-        if rng.random() < c.p_babble and len(self.speech.speakers) > len(exclude):
-            components.append((self._babble(rng, length, exclude), "babble"))
+            if rng.random() < c.p_coloured_noise:
+                components = [(coloured_noise(rng, length, c.fs), "coloured")]
+            else:
+                components = [self._noise_excerpt(rng, length)]
+            if rng.random() < c.p_second_noise:
+                components.append(self._noise_excerpt(rng, length))
+            if TRANSIENT in self.noise.by_category and rng.random() < c.p_transients:
+                components.append((self._transient_events(rng, length), "transients"))
+            if self.keyboard is not None and rng.random() < c.p_typing:
+                components.append((typing_noise(rng, self.keyboard, length, c.fs), "typing"))
+            if rng.random() < c.p_babble and len(self.speech.speakers) > len(exclude):
+                components.append((self._babble(rng, length, exclude), "babble"))
+            if rng.random() < c.p_gated:
+                x, name = components[0]
+                components[0] = (x * effects.gate(rng, length, c.fs), f"{name} gated")
         total = np.zeros(length, np.float32)
         for x, _ in components:
             if np.any(x):
                 total += x * 10 ** ((rng.uniform(-10, 0) - power_db(x)) / 20)
         return total, [name for _, name in components]
 
-    def __call__(self, index, snr_db=None):
-        """Mixture number index; snr_db overrides the random SNR."""
+    def __call__(self, index, snr_db=None, noise_kind=None, competing=None, reverb=None, band_limit_hz=None):
+        """Mixture number index. Each argument given overrides its random draw: the SNR, the kind of noise
+        (one component of it), whether a competing talker speaks, whether the room reverberates, and the
+        band limit of the talkers (0 for none)."""
         c = self.config
         rng = self.rng(index)
         n = self.length
         main = self.speech.draw(rng)
-        dry, bandwidth = self.talker(rng, main, n)
-        heard, target = self._room(rng, dry)
+        dry, bandwidth, speed = self._voice(rng, main, n)
+        heard, target, room = self._room(rng, dry, reverb)
         other = np.zeros((2, n), np.float32)
-        info = {"speaker": main}
-        if rng.random() < c.p_competing and len(self.speech.speakers) > 1:
+        info = {"speaker": main, "speed": speed, "room": room}
+        with_competing = rng.random() < c.p_competing if competing is None else competing
+        if with_competing and len(self.speech.speakers) > 1:
             speaker = self.speech.draw(rng, exclude={main})
             below = rng.uniform(*c.competing_below_db)
-            x, _ = self.talker(rng, speaker, n)
-            other = np.stack(self._room(rng, x))
+            x, _, _ = self._voice(rng, speaker, n)
+            other = np.stack(self._room(rng, x)[:2])
             other *= 10 ** ((active_power_db(heard, c.fs) - below - active_power_db(other[0], c.fs)) / 20)
             info.update(competing_speaker=str(speaker), competing_below_db=below)
-        noise, info["noise"] = self._noise(rng, n, {main, info.get("competing_speaker")})
-        parts = np.stack([heard, target, other[0], other[1], noise])
-        if rng.random() < c.p_band_limit:
-            cutoff = c.band_limits_hz[rng.integers(len(c.band_limits_hz))]
+        noise, info["noise"] = self._noise(rng, n, {main, info.get("competing_speaker")}, noise_kind)
+        if noise_kind is not None:
+            info["noise_kind"] = noise_kind
+        talkers = np.stack([heard, target, other[0], other[1]])
+        if band_limit_hz is None:
+            band_limit_hz = (c.band_limits_hz[rng.integers(len(c.band_limits_hz))]
+                             if rng.random() < c.p_band_limit else 0)
+        if band_limit_hz:
+            talkers = np.stack([effects.band_limit(x, c.fs, band_limit_hz) for x in talkers])
+            bandwidth = min(bandwidth, band_limit_hz)
+            info["band_limit_hz"] = band_limit_hz
+        parts = np.concatenate([talkers, noise[None]])
+        if rng.random() < c.p_capture_limit:
+            cutoff = c.capture_limits_hz[rng.integers(len(c.capture_limits_hz))]
             parts = np.stack([effects.band_limit(x, c.fs, cutoff) for x in parts])
             bandwidth = min(bandwidth, cutoff)
+            info["capture_limit_hz"] = cutoff
         heard, target, competing, competing_target, noise = parts
         snr = rng.uniform(*c.snr_db) if snr_db is None else snr_db
         noise *= 10 ** ((active_power_db(heard, c.fs) - snr - power_db(noise)) / 20)
@@ -182,7 +281,11 @@ class MixtureGenerator:
             gain *= c.peak_limit / peak
             level += 20 * np.log10(c.peak_limit / peak)
         f32 = lambda x: (x * gain).astype(np.float32)
-        return Mixture(f32(heard + competing + noise), f32(target + competing_target), f32(target),
+        noisy = f32(heard + competing + noise)
+        if rng.random() < c.p_clip:
+            info["clipped_db"] = rng.uniform(*c.clip_drive_db)
+            noisy = effects.hard_clip(noisy, info["clipped_db"])
+        return Mixture(noisy, f32(target + competing_target), f32(target),
                        f32(heard), f32(competing), f32(noise), snr, level, bandwidth, info)
 
     def _at_level(self, x, level_db, measure):
@@ -190,16 +293,22 @@ class MixtureGenerator:
         peak = np.max(np.abs(x))
         return (x * min(1.0, self.config.peak_limit / peak) if peak > 0 else x).astype(np.float32)
 
-    def clean_speech(self, index):
-        """Dry speech of one talker alone at a random level (peak at most 0.99): for speech damage."""
+    def clean_talker(self, index, band_limit_hz=0):
+        """Dry speech of one talker alone at a random level (peak at most 0.99), optionally band-limited:
+        (signal, bandwidth), for speech damage."""
         rng = self.rng(index, stream=1)
         speaker = self.speech.draw(rng)
-        x, _ = self.talker(rng, speaker, self.length)
+        x, bandwidth = self.talker(rng, speaker, self.length)
+        if band_limit_hz:
+            x, bandwidth = effects.band_limit(x, self.config.fs, band_limit_hz), min(bandwidth, band_limit_hz)
         return self._at_level(x, rng.uniform(*self.config.speech_level_db),
-                              lambda s: active_power_db(s, self.config.fs))
+                              lambda s: active_power_db(s, self.config.fs)), bandwidth
 
-    def noise_only(self, index, level_db=(-45.0, -20.0)):
+    def clean_speech(self, index):
+        return self.clean_talker(index)[0]
+
+    def noise_only(self, index, level_db=(-45.0, -20.0), noise_kind=None):
         """Noise without speech at a random mean power (peak at most 0.99): for attenuation."""
         rng = self.rng(index, stream=2)
-        x, _ = self._noise(rng, self.length, set())
+        x, _ = self._noise(rng, self.length, set(), noise_kind)
         return self._at_level(x, rng.uniform(*level_db), power_db)

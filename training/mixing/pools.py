@@ -7,7 +7,7 @@ import pathlib
 import numpy as np
 import soundfile as sf
 
-from ..corpus.split import time_range
+from ..corpus.split import held_out, time_range
 
 RATE = 32000
 LONG_FILE_SECONDS = 30.0  # longer files are read in excerpts, shorter ones kept in memory
@@ -66,14 +66,16 @@ class SpeechPool:
         return self.speakers[rng.choice(len(self.speakers), p=weights / weights.sum())]
 
     @classmethod
-    def from_index(cls, index, split):
+    def from_index(cls, index, split, min_bandwidth_hz=0.0):
+        """The split's clips, optionally only those reaching min_bandwidth_hz."""
         return cls(Clip(e["wav"], e["seconds"], e["bandwidth_hz"], e["speaker"])
                    for e in index["entries"]
-                   if e["kind"] == "speech" and not e["dropped"] and e["split"] == split)
+                   if e["kind"] == "speech" and not e["dropped"] and e["split"] == split
+                   and e["bandwidth_hz"] >= min_bandwidth_hz)
 
 
 class NoisePool:
-    """Noise recordings grouped by category (music, ambience, effects, ...)."""
+    """Noise recordings grouped by kind (stationary, babble, traffic, transient, music, ...)."""
 
     def __init__(self, clips):
         self.by_category = collections.defaultdict(list)
@@ -84,15 +86,18 @@ class NoisePool:
             raise ValueError("empty noise pool")
 
     @classmethod
-    def from_index(cls, index, split):
+    def from_index(cls, index, split, held_out_only=False):
+        """The split's noise; held_out_only keeps only files no part of which trains."""
         clips = []
         for e in index["entries"]:
             if e["kind"] != "noise" or e["category"] == "keyboard" or e["dropped"]:
                 continue
+            if held_out_only and not held_out(e):
+                continue
             part = time_range(e, split)
             if part:
-                clips.append(Clip(e["wav"], part[1] - part[0], group=e["category"].split("-")[0],
-                                  start=int(part[0] * index["rate"])))
+                kind = e.get("noise_kind") or e["category"].split("-")[0]
+                clips.append(Clip(e["wav"], part[1] - part[0], group=kind, start=int(part[0] * index["rate"])))
         return cls(clips)
 
 
@@ -106,9 +111,27 @@ class KeyboardSamples:
         self.releases = [np.asarray(r, dtype=np.float32) for r in releases]
 
     @classmethod
-    def from_index(cls, index):
-        """bucklespring names its files <scancode>-0.wav (press) and <scancode>-1.wav (release)."""
-        keys = [e for e in index["entries"] if e["category"] == "keyboard" and not e["dropped"]]
+    def from_index(cls, index, split="train"):
+        """The split's keys; bucklespring names its files <scancode>-0.wav (press) and <scancode>-1.wav (release)."""
+        keys = [e for e in index["entries"] if e["category"] == "keyboard" and not e["dropped"]
+                and e["split"] in (split, "all")]
         load = lambda e: sf.read(e["wav"], dtype="float32")[0]
         return cls([load(e) for e in keys if pathlib.Path(e["source"]).stem.endswith("-0")],
                    [load(e) for e in keys if pathlib.Path(e["source"]).stem.endswith("-1")])
+
+
+class RoomPool:
+    """Room impulse responses (measured or rendered), each starting at its direct sound."""
+
+    def __init__(self, responses):
+        self.responses = [np.asarray(r, dtype=np.float32) for r in responses]
+        if not self.responses:
+            raise ValueError("empty room pool")
+
+    def draw(self, rng):
+        return self.responses[rng.integers(len(self.responses))]
+
+    @classmethod
+    def from_index(cls, index, split):
+        return cls(sf.read(e["wav"], dtype="float32")[0] for e in index["entries"]
+                   if e["kind"] == "room" and not e["dropped"] and e["split"] == split)

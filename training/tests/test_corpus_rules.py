@@ -5,7 +5,8 @@ from scipy.signal import butter, sosfiltfilt
 
 from training.corpus import quality
 from training.corpus.build import drop_reason
-from training.corpus.split import VALIDATION_LANGUAGES, assign_splits, time_range
+from training.corpus.split import VALIDATION_LANGUAGES, assign_splits, held_out, time_range
+from training.mixing import NoisePool
 from training.tests.synthetic import FS, speech_like
 
 
@@ -66,15 +67,54 @@ class RulesTest(unittest.TestCase):
         self.assertIn("validation", {e["split"] for e in entries})
 
     def test_long_noise_is_split_by_time_without_overlap(self):
-        long_noise = entry(kind="noise", category="music", seconds=300.0)
-        short_noise = entry(kind="noise", category="effects", seconds=3.0)
-        keys = entry(kind="noise", category="keyboard", seconds=0.3)
-        assign_splits([long_noise, short_noise, keys])
+        long_noise = entry(kind="noise", category="music", noise_kind="music", seconds=300.0)
+        short_noise = entry(kind="noise", category="effects", noise_kind="effects", seconds=3.0)
+        assign_splits([long_noise, short_noise])
         train, validation = time_range(long_noise, "train"), time_range(long_noise, "validation")
         self.assertEqual((train[0], train[1], validation[1]), (0.0, validation[0], 300.0))
         self.assertAlmostEqual(validation[1] - validation[0], 45.0)
         self.assertEqual([time_range(short_noise, s) is None for s in ("train", "validation")].count(True), 1)
-        self.assertEqual(keys["split"], "all")
+
+    def test_whole_noise_files_of_every_kind_are_held_out(self):
+        rng = np.random.default_rng(2)
+        entries = [entry(kind="noise", category=kind, noise_kind=kind, seconds=float(rng.uniform(2, 200)),
+                         sha256=f"{kind}{i}")
+                   for kind, count in (("music", 12), ("babble", 2), ("transient", 40)) for i in range(count)]
+        assign_splits(entries)
+        for kind in ("music", "babble", "transient"):
+            group = [e for e in entries if e["noise_kind"] == kind]
+            held = [e for e in group if held_out(e)]
+            self.assertTrue(0 < len(held) < len(group), kind)
+            self.assertGreaterEqual(sum(e["seconds"] for e in held), 0.15 * sum(e["seconds"] for e in group))
+            # No part of a held-out file trains; files that train keep no more than their tail out.
+            self.assertTrue(all(time_range(e, "train") is None for e in held), kind)
+            self.assertTrue(all(time_range(e, "train") for e in group if not held_out(e)), kind)
+
+    def test_pools_take_only_their_part(self):
+        entries = [entry(kind="noise", category="ambience", noise_kind="stationary", seconds=100.0, split=split,
+                         wav=f"/{split}.wav", dropped=None)
+                   for split in ("train", "validation", "by-time")]
+        index = {"rate": 32000, "entries": entries}
+        cases = [  # (split, held out only, {file: seconds})
+            ("train", False, {"/train.wav": 100.0, "/by-time.wav": 85.0}),
+            ("validation", False, {"/validation.wav": 100.0, "/by-time.wav": 15.0}),
+            ("validation", True, {"/validation.wav": 100.0}),
+        ]
+        for split, held, expected in cases:
+            clips = NoisePool.from_index(index, split, held_out_only=held).by_category["stationary"]
+            self.assertEqual({c.source: round(c.seconds, 6) for c in clips}, expected, (split, held))
+
+    def test_keys_and_rooms_split_whole(self):
+        keys = [entry(kind="noise", category="keyboard", source=f"/wav/{code}-{side}.wav")
+                for code in range(60) for side in (0, 1)]
+        rooms = [entry(kind="room", category=room, source=f"/{room}-{side}.wav")
+                 for room in ("street2", "greathall", "rakarrack-8") for side in "LR"]
+        assign_splits(keys + rooms)
+        for pair in zip(keys[::2], keys[1::2]):
+            self.assertEqual(pair[0]["split"], pair[1]["split"])
+        self.assertEqual({k["split"] for k in keys}, {"train", "validation"})
+        self.assertEqual({r["category"]: r["split"] for r in rooms},
+                         {"street2": "validation", "greathall": "train", "rakarrack-8": "validation"})
 
 
 if __name__ == "__main__":

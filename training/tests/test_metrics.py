@@ -3,7 +3,9 @@ import unittest
 import numpy as np
 import torch
 
-from training.metrics import (estimate_delay, noise_attenuation_db, remove_delay, si_sdr,
+from scipy.signal import butter, sosfilt
+
+from training.metrics import (band_level_change_db, estimate_delay, noise_attenuation_db, remove_delay, si_sdr,
                               speech_damage_db, stoi)
 from training.metrics.stoi import third_octave_matrix
 from training.metrics.stoi_torch import stoi as torch_stoi
@@ -104,6 +106,21 @@ class FilterMeasuresTest(unittest.TestCase):
         noise = np.random.default_rng(4).standard_normal(FS)
         self.assertAlmostEqual(noise_attenuation_db(noise, 0.1 * noise), 20.0, places=9)
         self.assertAlmostEqual(noise_attenuation_db(noise, noise), 0.0, places=9)
+
+    def test_level_change_above_a_frequency(self):
+        x = np.random.default_rng(6).standard_normal(FS)
+        low_passed = sosfilt(butter(8, 4000, fs=FS, output="sos"), x)
+        cases = [  # (output, expected change above 8 kHz in dB, tolerance)
+            (x, 0.0, 1e-9),
+            (0.5 * x, -6.02, 0.01),
+            (low_passed, -48.0, None),   # a 4 kHz low-pass removes the band above 8 kHz: at least 48 dB down
+        ]
+        for output, expected, tolerance in cases:
+            got = band_level_change_db(x, output, FS, 8000)
+            if tolerance is None:
+                self.assertLess(got, expected)
+            else:
+                self.assertAlmostEqual(got, expected, delta=tolerance)
 
 
 if __name__ == "__main__":

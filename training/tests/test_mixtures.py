@@ -3,7 +3,7 @@ import unittest
 
 import numpy as np
 
-from training.levels import active_power_db, power_db
+from training.metrics.levels import active_power_db, power_db
 from training.mixing import MixConfig, MixtureGenerator
 from training.tests.synthetic import FS, keyboard, noise_pool, speech_pool
 
@@ -44,6 +44,7 @@ class LevelTest(unittest.TestCase):
             (0.0, {"p_reverb": 1.0}),
             (12.5, {"p_band_limit": 1.0}),
             (25.0, {"p_competing": 1.0, "p_babble": 1.0, "p_typing": 1.0}),
+            (5.0, {"p_clip": 1.0, "p_gated": 1.0, "p_transients": 1.0, "p_speed": 1.0, "p_formant_eq": 1.0}),
         ]
         for snr, overrides in cases:
             g = generator(**overrides)
@@ -51,7 +52,10 @@ class LevelTest(unittest.TestCase):
                 m = g(index, snr_db=snr)
                 measured = active_power_db(m.speech, FS) - power_db(m.noise)
                 self.assertAlmostEqual(measured, snr, delta=0.1, msg=(snr, overrides, index))
-                np.testing.assert_allclose(m.noisy, m.speech + m.interference + m.noise, atol=1e-6)
+                # Clipped inputs are the sum cut at their own peak; the others are the sum itself.
+                level = np.max(np.abs(m.noisy))
+                np.testing.assert_allclose(m.noisy, np.clip(m.speech + m.interference + m.noise, -level, level),
+                                           atol=1e-6)
 
     def test_random_draws_stay_in_range(self):
         g = generator()
@@ -60,20 +64,22 @@ class LevelTest(unittest.TestCase):
             self.assertTrue(-5 <= m.snr_db <= 25)
             self.assertLessEqual(np.max(np.abs(m.noisy)), 0.99 + 1e-6)
             self.assertAlmostEqual(active_power_db(m.speech, FS), m.speech_level_db, delta=0.01)
-            self.assertLessEqual(m.speech_level_db, -10 + 1e-9)
+            low, high = MixConfig().speech_level_db
+            self.assertLessEqual(m.speech_level_db, high + 1e-9)
             if not np.isclose(np.max(np.abs(m.noisy)), 0.99):  # peak limiting may lower the level
-                self.assertGreaterEqual(m.speech_level_db, -45 - 1e-9)
+                self.assertGreaterEqual(m.speech_level_db, low - 1e-9)
 
     def test_clean_and_noise_only_items(self):
         g = generator()
         for index in range(4):
-            self.assertTrue(-45 <= active_power_db(g.clean_speech(index), FS) <= -10 + 1e-6)
+            low, high = MixConfig().speech_level_db
+            self.assertTrue(low <= active_power_db(g.clean_speech(index), FS) <= high + 1e-6)
             self.assertLessEqual(np.max(np.abs(g.noise_only(index))), 0.99 + 1e-6)
 
 
 class TargetTest(unittest.TestCase):
     def test_competing_talker_is_kept_only_for_noise_cancellation(self):
-        g = generator(p_competing=1.0, p_reverb=0.0, p_band_limit=0.0)
+        g = generator(p_competing=1.0, p_reverb=0.0, p_band_limit=0.0, p_capture_limit=0.0)
         for index in range(6):
             m = g(index)
             np.testing.assert_allclose(m.target_vi, m.speech, atol=1e-6)
@@ -89,21 +95,47 @@ class TargetTest(unittest.TestCase):
         self.assertFalse(np.any(m.interference))
         self.assertIn("babble", m.info["noise"])
 
-    def test_reverberant_target_keeps_early_sound_only(self):
-        m = generator(p_reverb=1.0, p_band_limit=0.0, p_competing=0.0)(2)
-        tail = m.speech - m.target_vi
-        self.assertGreater(power_db(tail), -100)          # late reverberation is in the input
-        self.assertLess(power_db(tail), power_db(m.speech))
+    def test_reverberant_target_is_dry_or_early_sound(self):
+        same = dict(p_reverb=1.0, p_band_limit=0.0, p_capture_limit=0.0, p_competing=0.0)
+        dry, early = generator(p_dry_target=1.0, **same), generator(p_dry_target=0.0, **same)
+        for index in range(3):
+            m_dry, m_early = dry(index), early(index)
+            np.testing.assert_array_equal(m_dry.speech, m_early.speech)  # one room, two targets
+            late, after_direct = m_early.speech - m_early.target_vi, m_dry.speech - m_dry.target_vi
+            self.assertGreater(power_db(late), -100)          # late reverberation is in the input
+            self.assertLess(power_db(late), power_db(after_direct) - 0.5)
 
-    def test_band_limit_recorded_and_applied(self):
-        g = generator(p_band_limit=1.0)
-        for index in range(4):
-            m = g(index)
-            self.assertIn(m.bandwidth_hz, MixConfig().band_limits_hz)
-            spectrum = np.abs(np.fft.rfft(m.noisy)) ** 2
-            freqs = np.fft.rfftfreq(len(m.noisy), 1 / FS)
-            above = spectrum[freqs > m.bandwidth_hz * 1.5].sum() / spectrum.sum()
-            self.assertLess(above, 1e-4)
+    def test_band_limits_recorded_and_applied(self):
+        def above(x, cutoff):
+            """Share of the energy well above the cutoff (an eighth-order filter run twice: over 50 dB down)."""
+            spectrum = np.abs(np.fft.rfft(x)) ** 2
+            return spectrum[np.fft.rfftfreq(len(x), 1 / FS) > cutoff * 1.5].sum() / spectrum.sum()
+
+        cases = [  # (overrides, limits, signals without content above the limit, signals with content)
+            ({"p_band_limit": 1.0, "p_capture_limit": 0.0}, MixConfig().band_limits_hz,
+             ("target_nc", "target_vi", "speech"), ("noise",)),
+            ({"p_band_limit": 0.0, "p_capture_limit": 1.0}, MixConfig().capture_limits_hz,
+             ("noisy", "target_nc", "noise"), ()),
+        ]
+        for overrides, limits, limited, wide in cases:
+            g = generator(p_coloured_noise=1.0, p_clip=0.0, **overrides)
+            for index in range(4):
+                m = g(index)
+                self.assertIn(m.bandwidth_hz, limits, overrides)
+                for field in limited:
+                    self.assertLess(above(getattr(m, field), m.bandwidth_hz), 1e-3, (overrides, field))
+                for field in wide if m.bandwidth_hz < 8000 else ():
+                    self.assertGreater(above(getattr(m, field), m.bandwidth_hz), 1e-3, (overrides, field))
+
+    def test_overrides_pick_the_condition(self):
+        g = generator()
+        for kind, names in (("stationary", {"coloured", "hiss"}), ("babble", {"babble"}),
+                            ("transient", {"typing", "transients"})):
+            for index in range(4):
+                m = g(index, noise_kind=kind, competing=False, reverb=False, band_limit_hz=3400.0)
+                self.assertLessEqual(set(m.info["noise"]), names, kind)
+                self.assertEqual((m.info["noise_kind"], m.info["room"], m.bandwidth_hz), (kind, "", 3400.0))
+                self.assertFalse(np.any(m.interference))
 
 
 if __name__ == "__main__":

@@ -4,7 +4,7 @@ import unittest
 import numpy as np
 import soundfile as sf
 
-from training.levels import active_power_db, power_db
+from training.metrics.levels import active_power_db, power_db
 
 SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
 

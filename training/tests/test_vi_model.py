@@ -7,7 +7,7 @@ import numpy as np
 import soundfile as sf
 import torch
 
-from training.levels import power_db
+from training.metrics.levels import power_db
 from training.metrics import si_sdr, stoi
 from training.vi_model import pipeline, train
 from training.vi_model.clean import MODEL_DIR, Cleaner, MiniGruStep, resample
