@@ -8,7 +8,7 @@ import numpy as np
 import onnx
 import torch
 
-from training.nc_model import loss, pipeline, stream
+from training.nc_model import level_check, loss, pipeline, stream
 from training.metrics import noise_attenuation_db, speech_damage_db
 from training.nc_model.enhance import clean
 from training.nc_model.export import EXPORT_DIR, export, load
@@ -18,10 +18,14 @@ SMALL = NetConfig(band_embed=8, low_embed=8, encoder=16, decoder=8, df_bins=40)
 
 
 class IdentityNet(torch.nn.Module):
-    """Gain 1 everywhere and a deep filter that passes the current frame."""
+    """A constant gain everywhere (1 unless given) and a deep filter that passes the current frame."""
+
+    def __init__(self, gain=1.0):
+        super().__init__()
+        self.gain = gain
 
     def forward(self, log_power, complex_features):
-        mask = torch.ones_like(log_power)
+        mask = torch.full_like(log_power, self.gain)
         coefficients = torch.zeros(*log_power.shape[:2], 5, 150, dtype=torch.complex64)
         coefficients[..., -1, :] = 1
         return mask, coefficients
@@ -103,6 +107,17 @@ class LossTest(unittest.TestCase):
             got = loss.high_band_gain_db(torch.from_numpy(output), torch.from_numpy(target),
                                          torch.tensor([16000.0, 12000.0], dtype=torch.float64), 32000)
             np.testing.assert_allclose(got.numpy(), 20 * np.log10(high_gain), atol=0.3)
+
+
+class LevelCheckTest(unittest.TestCase):
+    def test_levels_follow_a_constant_gain_whole_band_and_above_8_khz(self):
+        rng = np.random.default_rng(7)
+        speech = (rng.normal(size=(2, 64000)) * 0.05).astype(np.float32)
+        for gain in (1.0, 0.5):
+            whole, above = level_check.levels(IdentityNet(gain), speech, np.array([16000.0, 7000.0]))
+            np.testing.assert_allclose(whole, 20 * np.log10(gain), atol=0.05)
+            self.assertAlmostEqual(above[0], 20 * np.log10(gain), delta=0.05)
+            self.assertTrue(np.isnan(above[1]), "a band-limited talker has no level above 8 kHz")
 
 
 class StreamingTest(unittest.TestCase):
