@@ -1,6 +1,6 @@
 """Exports the trained network as a one-hop ONNX graph, and the processing parameters.
 
-    /usr/bin/python3 -m training.nc_model.export [--weights /var/cache/murmo-train/nc/final.pt]
+    /usr/bin/python3 -m training.nc_model.export [--weights /var/cache/murmo-train/nc2/final.pt]
 
 Writes training/nc_model/export/nc_model.onnx, the weights nc_model.pt (for the
 Python pipeline) and fpConfig.json. The graph's
@@ -13,7 +13,7 @@ import pathlib
 
 import torch
 
-from .model import NcNet
+from .model import from_weights, weights as network_weights
 from .pipeline import BINS, PipelineConfig
 
 EXPORT_DIR = pathlib.Path(__file__).resolve().parent / "export"
@@ -45,22 +45,19 @@ def export(net, onnx_path):
 
 
 def load(weights):
-    net = NcNet()
-    state = torch.load(weights, map_location="cpu")
-    net.load_state_dict(state["model"] if "model" in state else state)
-    return net.eval()
+    return from_weights(torch.load(weights, map_location="cpu")).eval()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--weights", default="/var/cache/murmo-train/nc/final.pt")
+    parser.add_argument("--weights", default="/var/cache/murmo-train/nc2/final.pt")
     parser.add_argument("--out", default=str(EXPORT_DIR))
     args = parser.parse_args()
     out = pathlib.Path(args.out)
     out.mkdir(parents=True, exist_ok=True)
     net = load(args.weights)
     export(net, out / "nc_model.onnx")
-    torch.save(net.state_dict(), out / "nc_model.pt")
+    torch.save(network_weights(net), out / "nc_model.pt")
     (out / "fpConfig.json").write_text(PipelineConfig().fp_config_json())
 
 

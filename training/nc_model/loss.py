@@ -13,7 +13,9 @@ from ..metrics.stoi_torch import stoi
 RESOLUTIONS = (256, 512, 1024)
 COMPRESS = 0.3
 SISDR_WEIGHT = 0.05
-LEVEL_WEIGHT = 0.5
+LEVEL_WEIGHT = 0.1
+HIGH_BAND_HZ = 8000.0
+WIDEBAND_HZ = 10000.0
 STOI_WEIGHT = 0.0
 QUIET_WEIGHT = 0.0
 QUIET_GOAL_DB = -30.0
@@ -21,12 +23,14 @@ QUIET_GOAL_DB = -30.0
 
 def _stft(x, n):
     window = torch.hann_window(n, dtype=x.dtype)
-    return torch.stft(x, n, hop_length=n // 4, window=window, return_complex=True)
+    return torch.stft(x, n, hop_length=n // 2, window=window, return_complex=True)
 
 
 def _compressed(spectrum):
-    magnitude = spectrum.abs().clamp_min(1e-8)
-    return magnitude ** COMPRESS, spectrum * (magnitude ** (COMPRESS - 1))
+    """Compressed magnitude |X|^c and compressed spectrum X·|X|^(c-1) as (re, im) pairs, in real arithmetic."""
+    pairs = torch.view_as_real(spectrum)
+    power = (pairs ** 2).sum(-1).clamp_min(1e-16)
+    return power ** (COMPRESS / 2), pairs * (power ** ((COMPRESS - 1) / 2)).unsqueeze(-1)
 
 
 def spectral_loss(output, target, bandwidth_hz, rate):
@@ -37,7 +41,7 @@ def spectral_loss(output, target, bandwidth_hz, rate):
         freqs = torch.arange(n // 2 + 1, dtype=output.dtype) * rate / n
         inside = (freqs[None, :] <= bandwidth_hz[:, None]).to(output.dtype).unsqueeze(-1)
         magnitude = ((y_mag - t_mag) ** 2).mean()
-        complex_part = ((y_c - t_c).abs() ** 2 * inside).mean()
+        complex_part = (((y_c - t_c) ** 2).sum(-1) * inside).mean()
         total = total + magnitude + complex_part
     return total / len(RESOLUTIONS)
 
@@ -50,10 +54,30 @@ def si_sdr(output, target, eps=1e-8):
     return 10 * torch.log10(((projection ** 2).sum(-1) + eps) / ((noise ** 2).sum(-1) + eps))
 
 
-def level_error(output, target, eps=1e-3):
-    """Per-item squared level difference in units of 10 dB."""
-    ratio = ((output ** 2).sum(-1) + eps) / ((target ** 2).sum(-1) + eps)
-    return torch.log10(ratio) ** 2
+def speech_gain_db(output, target, eps=1e-8):
+    """Per-item gain of the target's own component in the output, dB: 20·log10(<y, t> / <t, t>).
+
+    This is the speech level the listener hears; the output's total level
+    would also count left-over noise, which lets an output whose speech is
+    turned down pass as level-true on a noisy item.
+    """
+    scale = (output * target).sum(-1) / ((target ** 2).sum(-1) + eps)
+    return 20 * torch.log10(scale.clamp_min(1e-3))
+
+
+def high_band_gain_db(output, target, bandwidth_hz, rate, n=1024, eps=1e-8):
+    """Per-item gain of the target's component between HIGH_BAND_HZ and the item's bandwidth, dB."""
+    y, t = _stft(output, n), _stft(target, n)
+    freqs = torch.arange(n // 2 + 1, dtype=output.dtype) * rate / n
+    band = ((freqs[None, :] >= HIGH_BAND_HZ) & (freqs[None, :] <= bandwidth_hz[:, None])).to(output.dtype)
+    band = band.unsqueeze(-1)
+    scale = ((y * t.conj()).real * band).sum((-1, -2)) / ((t.abs() ** 2 * band).sum((-1, -2)) + eps)
+    return 20 * torch.log10(scale.clamp_min(1e-3))
+
+
+def level_error(gain_db, width_db=0.5):
+    """Smooth absolute level error in dB: flat-bottomed only within about width_db."""
+    return torch.sqrt(gain_db ** 2 + width_db ** 2) - width_db
 
 
 def residual_db(output, noisy, eps=1e-3):
@@ -63,14 +87,15 @@ def residual_db(output, noisy, eps=1e-3):
 
 def loss(output, target, noisy, bandwidth_hz, rate, sisdr_weight=SISDR_WEIGHT, level_weight=LEVEL_WEIGHT,
          stoi_weight=STOI_WEIGHT, quiet_weight=QUIET_WEIGHT):
-    """Scalar loss and its parts (spectral, SI-SDR, level error, STOI, noise-only residual in dB).
+    """Scalar loss and its parts (spectral, SI-SDR, level error in dB, STOI, noise-only residual in dB).
 
     Items whose target is silent (noise only) skip the SI-SDR, level and STOI
     terms and instead pay for every 10 dB their output stays above
     QUIET_GOAL_DB relative to the input. The spectral terms alone reward
     turning everything down wherever the output resembles the target poorly,
-    and SI-SDR ignores level; the level term keeps speech at the target's
-    loudness, the STOI term guards the slow band envelopes intelligibility
+    and SI-SDR ignores level; the level term keeps the speech component at
+    the target's loudness, whole-band and, for wideband talkers, above
+    HIGH_BAND_HZ (per dB, so that small errors still count); the STOI term guards the slow band envelopes intelligibility
     rests on.
     """
     has_speech = (target ** 2).mean(-1) > 1e-6
@@ -81,7 +106,11 @@ def loss(output, target, noisy, bandwidth_hz, rate, sisdr_weight=SISDR_WEIGHT, l
     sdr = level = intelligibility = residual = zero
     if has_speech.any():
         sdr = si_sdr(output, target)[has_speech].mean()
-        level = level_error(output, target)[has_speech].mean()
+        level = level_error(speech_gain_db(output, target))[has_speech].mean()
+        wideband = has_speech & (bandwidth_hz > WIDEBAND_HZ)
+        if wideband.any():
+            high = high_band_gain_db(output[wideband], target[wideband], bandwidth_hz[wideband], rate)
+            level = level + level_error(high).sum() / has_speech.sum()
         if stoi_weight:
             intelligibility = stoi(target[has_speech], output[has_speech], rate).mean()
     if (~has_speech).any():

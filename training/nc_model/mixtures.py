@@ -1,7 +1,9 @@
 """Pre-drawn training mixtures in a memory-mapped cache.
 
 Drawing a mixture costs tens of milliseconds; a fixed pool drawn once (in
-several processes) keeps the training loop busy with the network only.
+several processes) keeps the training loop busy with the network only. The
+mixtures come from the training split with the generator's augmentation and
+measured rooms.
 
     /usr/bin/python3 -m training.nc_model.mixtures --count 8000 --jobs 2
 """
@@ -12,22 +14,17 @@ import pathlib
 
 import numpy as np
 
-from ..corpus.index import DEFAULT_CACHE, load_index
-from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, SpeechPool
+from ..corpus.index import DEFAULT_CACHE
+from ..mixing import MixConfig
+from ..mixing.throughput import training_generator
 
-DEFAULT_DIR = pathlib.Path("/var/cache/murmo-train/nc/mixtures")
+DEFAULT_DIR = pathlib.Path("/var/cache/murmo-train/nc2/mixtures")
 SEED = 1214
 SECONDS = 4.0
 
 
-def _generator(cache, split):
-    index = load_index(cache)
-    return MixtureGenerator(SpeechPool.from_index(index, split), NoisePool.from_index(index, split),
-                            KeyboardSamples.from_index(index), MixConfig(seconds=SECONDS), SEED)
-
-
 def _fill(folder, cache, first, stop):
-    gen = _generator(cache, "train")
+    gen = training_generator(cache, MixConfig(seconds=SECONDS), SEED)
     n = gen.length
     noisy = np.lib.format.open_memmap(folder / "noisy.npy", mode="r+")
     target = np.lib.format.open_memmap(folder / "target.npy", mode="r+")

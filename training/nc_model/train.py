@@ -1,12 +1,15 @@
 """Trains the noise-cancellation network through the differentiable pipeline.
 
-    /usr/bin/python3 -m training.nc_model.train --minutes 60 --procs 3
+    /usr/bin/python3 -m training.nc_model.train --steps 20000 --procs 3
 
 Each of --procs processes runs one thread on its own share of the batch;
-gradients are averaged across them. The learning rate follows a cosine over
-the time budget. A checkpoint (model, optimiser, elapsed time) is written
-every few minutes to --dir and training resumes from it when started again;
---init starts a new run (fresh optimiser and schedule) from trained weights.
+gradients are averaged across them. The run stops after --steps steps; the
+learning rate follows a cosine over them. A checkpoint (model, optimiser,
+step, audio seen) is written every few minutes to --dir and training resumes
+from it when started again, on this machine or another; every
+--snapshot-steps the weights are kept as step<N>.pt and the speech level of
+clean validation items is measured (`level_check`). --init starts a new run
+(fresh optimiser and schedule) from trained weights.
 """
 import argparse
 import math
@@ -19,12 +22,13 @@ import torch
 import torch.distributed as dist
 import torch.multiprocessing as mp
 
+from . import level_check
 from . import loss as losses
 from . import pipeline
 from .mixtures import DEFAULT_DIR, MixturePool
-from .model import NcNet
+from .model import NETWORKS, NcNet, from_weights, weights
 
-CHECKPOINT_DIR = pathlib.Path("/var/cache/murmo-train/nc")
+CHECKPOINT_DIR = pathlib.Path("/var/cache/murmo-train/nc2")
 FULL_SCALE = 32768.0
 
 
@@ -48,7 +52,7 @@ def batch(pool, rng, size, hops, p_noise_only, p_clean):
             torch.from_numpy(pool.bandwidth[picks].copy()))
 
 
-def learning_rate(base, fraction, warmup=0.03):
+def learning_rate(base, fraction, warmup=0.02):
     if fraction < warmup:
         return base * fraction / warmup
     return base * (0.05 + 0.95 * 0.5 * (1 + math.cos(math.pi * min(1.0, (fraction - warmup) / (1 - warmup)))))
@@ -59,31 +63,24 @@ def _worker(rank, args):
     os.environ.update(MASTER_ADDR="127.0.0.1", MASTER_PORT=str(args.port))
     dist.init_process_group("gloo", rank=rank, world_size=args.procs)
     torch.manual_seed(0)
-    net = NcNet()
-    optimiser = torch.optim.AdamW(net.parameters(), lr=args.lr, weight_decay=1e-4)
     folder = pathlib.Path(args.dir)
     checkpoint = folder / "checkpoint.pt"
-    step, elapsed = 0, 0.0
-    if checkpoint.exists():
-        state = torch.load(checkpoint)
-        net.load_state_dict(state["model"])
+    state = torch.load(checkpoint) if checkpoint.exists() else None
+    net = from_weights(state or torch.load(args.init)) if state or args.init else NcNet(NETWORKS[args.network])
+    optimiser = torch.optim.AdamW(net.parameters(), lr=args.lr, weight_decay=1e-4)
+    step, elapsed, seconds_seen = 0, 0.0, 0.0
+    if state:
         optimiser.load_state_dict(state["optimiser"])
-        step, elapsed = state["step"], state["elapsed"]
-    elif args.init:
-        net.load_state_dict(torch.load(args.init))
+        step, elapsed, seconds_seen = state["step"], state["elapsed"], state["seconds_seen"]
     pool = MixturePool(args.mixtures)
+    items = level_check.items() if rank == 0 else None
     rng = np.random.default_rng([step, rank])
     params = [p for p in net.parameters()]
     window = torch.from_numpy(pipeline.vorbis_window())
-    budget = args.minutes * 60
+    seconds_per_step = args.procs * args.batch * args.hops * pipeline.HOP / pipeline.RATE
     started, last_save, log = time.time() - elapsed, time.time(), []
-    while True:
-        elapsed = time.time() - started
-        done = torch.tensor([float(elapsed >= budget)])
-        dist.broadcast(done, 0)
-        if done.item():
-            break
-        lr = learning_rate(args.lr, elapsed / budget)
+    while step < args.steps:
+        lr = learning_rate(args.lr, step / args.steps)
         for group in optimiser.param_groups:
             group["lr"] = lr
         noisy, target, bandwidth = batch(pool, rng, args.batch, args.hops, args.p_noise_only, args.p_clean)
@@ -104,33 +101,37 @@ def _worker(rank, args):
         if torch.isfinite(torch.nn.utils.clip_grad_norm_(params, 1.0)):  # the same on every process
             optimiser.step()
         step += 1
-        spectral, sdr, level, intelligibility, residual = (t.item() for t in parts)
-        log.append((spectral, sdr, 10 * level ** 0.5, intelligibility, residual))
+        seconds_seen += seconds_per_step
+        log.append([t.item() for t in parts])
         if rank == 0 and step % 20 == 0:
             s, d, g, i, r = np.mean(log, 0)
-            print(f"step {step} {elapsed / 60:.1f} min lr {lr:.2e} spectral {s:.4f} si-sdr {d:.2f} "
-                  f"level-error {g:.1f} dB stoi {i:.3f} noise-only residual {r:.1f} dB", flush=True)
+            print(f"step {step} {(time.time() - started) / 60:.1f} min {seconds_seen / 3600:.1f} h lr {lr:.2e} "
+                  f"spectral {s:.4f} si-sdr {d:.2f} level-error {g:.2f} dB stoi {i:.3f} "
+                  f"noise-only residual {r:.1f} dB", flush=True)
             log = []
-        if rank == 0 and time.time() - last_save > args.save_minutes * 60:
-            _save(net, optimiser, step, time.time() - started, checkpoint)
+        if rank == 0 and (time.time() - last_save > args.save_minutes * 60 or step == args.steps):
+            _save(net, optimiser, step, time.time() - started, seconds_seen, checkpoint)
             last_save = time.time()
+        if rank == 0 and (step % args.snapshot_steps == 0 or step == args.steps):
+            torch.save(weights(net), folder / f"step{step}.pt")
+            print(f"step {step} clean-speech level: {level_check.report(net, items)}", flush=True)
     if rank == 0:
-        _save(net, optimiser, step, time.time() - started, checkpoint)
-        torch.save(net.state_dict(), folder / "final.pt")
-        print(f"finished after {step} steps, {(time.time() - started) / 60:.1f} min", flush=True)
+        torch.save(weights(net), folder / "final.pt")
+        print(f"finished after {step} steps, {(time.time() - started) / 60:.1f} min, "
+              f"{seconds_seen / 3600:.1f} h of audio", flush=True)
     dist.destroy_process_group()
 
 
-def _save(net, optimiser, step, elapsed, path):
+def _save(net, optimiser, step, elapsed, seconds_seen, path):
     tmp = path.with_suffix(".tmp")
-    torch.save({"model": net.state_dict(), "optimiser": optimiser.state_dict(), "step": step,
-                "elapsed": elapsed}, tmp)
+    torch.save({**weights(net), "optimiser": optimiser.state_dict(), "step": step, "elapsed": elapsed,
+                "seconds_seen": seconds_seen}, tmp)
     tmp.replace(path)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--minutes", type=float, default=60.0, help="training time budget (%(default)s)")
+    parser.add_argument("--steps", type=int, default=20000, help="steps of the whole run (%(default)s)")
     parser.add_argument("--procs", type=int, default=3, help="processes, one thread each (%(default)s)")
     parser.add_argument("--batch", type=int, default=8, help="excerpts per process and step (%(default)s)")
     parser.add_argument("--hops", type=int, default=133, help="excerpt length in hops (%(default)s)")
@@ -138,10 +139,14 @@ def main():
     parser.add_argument("--p-noise-only", type=float, default=0.08)
     parser.add_argument("--p-clean", type=float, default=0.08)
     parser.add_argument("--save-minutes", type=float, default=3.0)
+    parser.add_argument("--snapshot-steps", type=int, default=500)
     parser.add_argument("--port", type=int, default=29512)
     parser.add_argument("--dir", default=str(CHECKPOINT_DIR))
     parser.add_argument("--mixtures", default=str(DEFAULT_DIR))
-    parser.add_argument("--init", help="weights to start from when --dir holds no checkpoint (fine-tuning)")
+    parser.add_argument("--network", choices=sorted(NETWORKS), default="grouped",
+                        help="configuration of a network started from random weights (%(default)s)")
+    parser.add_argument("--init", help="weights (and network configuration) to start from when --dir holds no "
+                                       "checkpoint (fine-tuning)")
     parser.add_argument("--sisdr-weight", type=float, default=losses.SISDR_WEIGHT,
                         help="weight of the SI-SDR term per dB (%(default)s)")
     parser.add_argument("--level-weight", type=float, default=losses.LEVEL_WEIGHT,

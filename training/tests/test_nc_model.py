@@ -8,20 +8,24 @@ import numpy as np
 import onnx
 import torch
 
-from training.nc_model import pipeline, stream
+from training.nc_model import level_check, loss, pipeline, stream
 from training.metrics import noise_attenuation_db, speech_damage_db
 from training.nc_model.enhance import clean
 from training.nc_model.export import EXPORT_DIR, export, load
 from training.nc_model.model import NcNet, NetConfig
 
-SMALL = NetConfig(hidden=16, embed=8)
+SMALL = NetConfig(band_embed=8, low_embed=8, encoder=16, decoder=8, df_bins=40)
 
 
 class IdentityNet(torch.nn.Module):
-    """Gain 1 everywhere and a deep filter that passes the current frame."""
+    """A constant gain everywhere (1 unless given) and a deep filter that passes the current frame."""
+
+    def __init__(self, gain=1.0):
+        super().__init__()
+        self.gain = gain
 
     def forward(self, log_power, complex_features):
-        mask = torch.ones_like(log_power)
+        mask = torch.full_like(log_power, self.gain)
         coefficients = torch.zeros(*log_power.shape[:2], 5, 150, dtype=torch.complex64)
         coefficients[..., -1, :] = 1
         return mask, coefficients
@@ -60,6 +64,60 @@ class PipelineTest(unittest.TestCase):
             want.append(1 / np.sqrt(history.mean()))
         np.testing.assert_allclose(pipeline.level_scales(energies, config), want, rtol=1e-5)
         self.assertEqual(len(history.values), config.max_buffer_size)
+
+
+class NetworkTest(unittest.TestCase):
+    def test_bins_above_the_learned_filter_keep_the_identity(self):
+        torch.manual_seed(4)
+        net = NcNet(SMALL).eval()
+        for p in net.parameters():
+            torch.nn.init.normal_(p, std=0.3)
+        log_power, features = torch.randn(1, 6, 481) * 10 + 100, torch.randn(1, 6, 300) * 300
+        with torch.no_grad():
+            _, batched = net(log_power, features)
+            states = [torch.zeros(s) for s in net.state_shapes()]
+            for t in range(6):
+                _, stepped, *states = net.step(log_power[:, t], features[:, t], *states)
+        stepped = torch.view_as_complex(stepped.reshape(5, 150, 2))
+        identity = torch.zeros(5, 150 - SMALL.df_bins, dtype=torch.complex64)
+        identity[-1] = 1
+        for coefficients in (batched[0, -1], stepped):
+            np.testing.assert_array_equal(coefficients[:, SMALL.df_bins:].numpy(), identity.numpy())
+            self.assertGreater((coefficients[:, :SMALL.df_bins] - identity[:, :1]).abs().min().item(), 0)
+
+
+class LossTest(unittest.TestCase):
+    def test_speech_gain_ignores_left_over_noise(self):
+        rng = np.random.default_rng(5)
+        target = rng.normal(size=(1, 32000))
+        noise = rng.normal(size=(1, 32000))
+        noise -= (noise @ target.T) / (target @ target.T) * target  # orthogonal to the target
+        for gain, noise_gain in [(1.0, 0.0), (0.5, 0.0), (0.5, 1.0), (1.0, 3.0), (2.0, 0.1)]:
+            output = gain * target + noise_gain * noise
+            got = loss.speech_gain_db(torch.from_numpy(output), torch.from_numpy(target)).item()
+            self.assertAlmostEqual(got, 20 * np.log10(gain), places=4, msg=(gain, noise_gain))
+
+    def test_high_band_gain_measures_only_the_band_above_8_khz(self):
+        rng = np.random.default_rng(6)
+        target = rng.normal(size=(2, 32000))
+        spectrum = np.fft.rfft(target)
+        freqs = np.fft.rfftfreq(32000, 1 / 32000)
+        for high_gain in (1.0, 0.5, 0.1):
+            output = np.fft.irfft(spectrum * np.where(freqs >= 8000, high_gain, 0.7), 32000)
+            got = loss.high_band_gain_db(torch.from_numpy(output), torch.from_numpy(target),
+                                         torch.tensor([16000.0, 12000.0], dtype=torch.float64), 32000)
+            np.testing.assert_allclose(got.numpy(), 20 * np.log10(high_gain), atol=0.3)
+
+
+class LevelCheckTest(unittest.TestCase):
+    def test_levels_follow_a_constant_gain_whole_band_and_above_8_khz(self):
+        rng = np.random.default_rng(7)
+        speech = (rng.normal(size=(2, 64000)) * 0.05).astype(np.float32)
+        for gain in (1.0, 0.5):
+            whole, above = level_check.levels(IdentityNet(gain), speech, np.array([16000.0, 7000.0]))
+            np.testing.assert_allclose(whole, 20 * np.log10(gain), atol=0.05)
+            self.assertAlmostEqual(above[0], 20 * np.log10(gain), delta=0.05)
+            self.assertTrue(np.isnan(above[1]), "a band-limited talker has no level above 8 kHz")
 
 
 class StreamingTest(unittest.TestCase):

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Rebuilds the shipped noise-cancellation network from the corpus: the
+# training mixtures, the training runs, the export the build packs.
+#
+#     training/nc_model/recipe.sh
+#
+# Every stage is cached or resumable: after an interruption, run it again and
+# it carries on where it stopped (runs stop by step count and resume from
+# their checkpoints). MURMO_TRAIN moves the runs (default
+# /var/cache/murmo-train/nc2); the corpus is built or reused by
+# training.corpus. Runs in the background at low priority on three threads.
+set -euo pipefail
+
+cd "$(dirname "$0")/../.."
+PYTHON=/usr/bin/python3
+RUNS=${MURMO_TRAIN:-/var/cache/murmo-train/nc2}
+MIXTURES=$RUNS/mixtures
+
+train() {
+    nice -n 15 "$PYTHON" -m training.nc_model.train --procs 3 --mixtures "$MIXTURES" \
+        --sisdr-weight 0.1 --stoi-weight 5 --quiet-weight 0.3 --p-noise-only 0.12 "$@"
+}
+
+"$PYTHON" -m training.corpus
+if [ ! -f "$MIXTURES/done.json" ]; then
+    nice -n 10 "$PYTHON" -m training.nc_model.mixtures --count 12000 --jobs 3 --out "$MIXTURES"
+fi
+
+# The wide network from random weights: the step count of the runs that made
+# the shipped weights (about 9,000 steps of 24 excerpts of 2 s).
+train --network wide --steps 9000 --lr 2e-3 --dir "$RUNS/wide"
+
+"$PYTHON" -m training.nc_model.export --weights "$RUNS/wide/final.pt"
