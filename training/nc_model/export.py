@@ -2,7 +2,7 @@
 
     /usr/bin/python3 -m training.nc_model.export [--weights /var/cache/murmo-train/nc2/final.pt]
 
-Writes training/nc_model/export/nc_model.onnx, the weights nc_model.pt (for the
+Writes models/noise-cancellation/nc_model.onnx, the weights nc_model.pt (for the
 Python pipeline) and fpConfig.json. The graph's
 inputs are, by position: log power [1, 481], complex features [1, 300], then
 the states; its outputs: gain mask [1, 481], deep-filter coefficients
@@ -16,7 +16,7 @@ import torch
 from .model import from_weights, weights as network_weights
 from .pipeline import BINS, PipelineConfig
 
-EXPORT_DIR = pathlib.Path(__file__).resolve().parent / "export"
+EXPORT_DIR = pathlib.Path(__file__).resolve().parents[2] / "models" / "noise-cancellation"
 OPSET = 13
 STATE_NAMES = ["band_mean", "low_level", "encoder_state", "gain_state", "filter_state"]
 

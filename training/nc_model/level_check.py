@@ -20,6 +20,7 @@ from ..corpus.quality import bandwidth_hz
 from ..metrics import level_change_db
 from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, SpeechPool
 from . import pipeline
+from .export import EXPORT_DIR
 from .export import load
 
 CACHE = pathlib.Path("/var/cache/murmo-train/nc2/level_items.npz")
@@ -69,7 +70,7 @@ def report(net, data):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("weights", nargs="*", default=[str(pathlib.Path(__file__).parent / "export" / "nc_model.pt")])
+    parser.add_argument("weights", nargs="*", default=[str(EXPORT_DIR / "nc_model.pt")])
     args = parser.parse_args()
     torch.set_num_threads(1)
     data = items()

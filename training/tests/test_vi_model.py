@@ -16,7 +16,7 @@ from training.vi_model.fp_config import fp_config
 from training.vi_model.network import MiniGru
 from training.vi_model.weight_file import WeightFileWriter, read_records, write_records
 
-SAMPLES = MODEL_DIR.parents[2] / "samples"
+SAMPLES = MODEL_DIR.parents[1] / "samples"
 # Regression guards for the shipped model on the samples, a little below what it measures
 # (STOI 0.600 -> 0.654, SI-SDR 7.8 -> 11.6 dB, clean speech 41.6 dB at -3.4 dB of its level,
 # noise lowered by 17.3 dB).

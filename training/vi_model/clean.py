@@ -18,7 +18,7 @@ from scipy.signal import resample_poly
 from . import pipeline
 from .weight_file import read_records
 
-MODEL_DIR = pathlib.Path(__file__).resolve().parent / "model"
+MODEL_DIR = pathlib.Path(__file__).resolve().parents[2] / "models" / "voice-isolation"
 
 
 def sigmoid(x):

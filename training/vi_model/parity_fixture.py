@@ -18,11 +18,11 @@ from . import pipeline
 from .clean import MODEL_DIR, Cleaner, resample
 
 SECONDS = 1.5
-OUT_DIR = MODEL_DIR.parents[2] / "tests" / "vi_model" / "data"
+OUT_DIR = MODEL_DIR.parents[1] / "tests" / "vi_model" / "data"
 
 
 def main():
-    x, rate = sf.read(str(MODEL_DIR.parents[2] / "samples" / "noisy.wav"))
+    x, rate = sf.read(str(MODEL_DIR.parents[1] / "samples" / "noisy.wav"))
     x = np.clip(resample(x, rate, pipeline.RATE)[:int(SECONDS * pipeline.RATE)] * 32768, -32768, 32767)
     x = np.trunc(x).astype(np.float32)
     OUT_DIR.mkdir(parents=True, exist_ok=True)

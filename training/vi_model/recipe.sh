@@ -1,5 +1,5 @@
 #!/bin/sh
-# Rebuilds the voice-isolation model folder (training/vi_model/model) from the
+# Rebuilds the voice-isolation model folder (models/voice-isolation) from the
 # corpus: the cleaning network, then the speech detector on that network's
 # residual, their exports and the parity fixture. Every stage stops by step
 # count and is resumable: run the script again after an interruption and each
@@ -7,7 +7,7 @@
 # that is complete returns at once).
 #
 #   sh training/vi_model/recipe.sh                    # cleaner from random weights
-#   FROM=training/vi_model/model sh training/vi_model/recipe.sh
+#   FROM=models/voice-isolation sh training/vi_model/recipe.sh
 #                                                     # cleaner fine-tuned from a model folder
 #   CLEANER=keep sh training/vi_model/recipe.sh       # the committed cleaner, only the detector
 #
