@@ -76,7 +76,8 @@ TEST(VoiceIsolationFrameClass, VoiceInSpeechNoiseInNoiseOnlyStretches) {
             noiseRight += classes[f] == 2;
         }
         const std::size_t end = (f + 1 - std::min(f + 1, noiseFrames)) * kFrame;
-        if (f >= noiseFrames + 3 && meanSquare(clean, end - 3 * kFrame, end) > loudest / 10.0) {
+        if (f >= noiseFrames + 3 && end <= clean.size() &&
+            meanSquare(clean, end - 3 * kFrame, end) > loudest / 10.0) {
             ++voiceCount;
             voiceRight += classes[f] == 1;
         }
