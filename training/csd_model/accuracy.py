@@ -50,7 +50,7 @@ def main():
         group = item["kind"] if item["kind"] != "mixture" else f"mixture ({item['group']})"
         right[group] = right.get(group, 0) + int(np.sum(calls[:n] == labels[:n]))
         count[group] = count.get(group, 0) + n
-    print(f"| items | frames | accuracy |\n|---|---:|---:|")
+    print("| items | frames | accuracy |\n|---|---:|---:|")
     for group in sorted(count):
         print(f"| {group} | {count[group]} | {right[group] / count[group]:.3f} |")
     print(f"| all | {sum(count.values())} | {sum(right.values()) / sum(count.values()):.3f} |")

@@ -10,7 +10,7 @@ import collections
 import numpy as np
 import torch
 
-from .pipeline import BINS, EPS, FRAME, HOP, PipelineConfig, vorbis_window
+from .pipeline import EPS, FRAME, HOP, PipelineConfig, vorbis_window
 
 # Output delay in working samples per stream frame duration (ms) at 32 kHz.
 OUTPUT_DELAY = {10: 800, 15: 480, 20: 800, 30: 480, 32: 928}

@@ -1,5 +1,4 @@
 """Voice-isolation training examples: mixtures, their targets and the pipeline's loudness gains."""
-import dataclasses
 
 import numpy as np
 import torch

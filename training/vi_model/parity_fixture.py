@@ -8,7 +8,6 @@ the engine's classic pipeline with the voice-isolation container must give
 the same output, delayed by its start delay, and fed 30 ms frames (two hops
 each) report the mean of the two hops' probabilities for each frame.
 """
-import pathlib
 
 import numpy as np
 import soundfile as sf
