@@ -4,7 +4,7 @@ import numpy as np
 import torch
 
 from ..corpus.index import DEFAULT_CACHE, load_index
-from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, SpeechPool
+from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, RoomPool, SpeechPool
 from . import pipeline
 
 SCALE = 32768.0
@@ -19,7 +19,8 @@ NOISE_ONLY_EVERY = 8        # and every 8th, six later, noise alone (silent targ
 def generator(split, seed, cache=DEFAULT_CACHE, config=TRAIN_MIX):
     index = load_index(cache)
     return MixtureGenerator(SpeechPool.from_index(index, split), NoisePool.from_index(index, split),
-                            KeyboardSamples.from_index(index), config, seed)
+                            KeyboardSamples.from_index(index, split), config, seed,
+                            RoomPool.from_index(index, split))
 
 
 def example(gen, index):
