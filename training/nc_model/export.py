@@ -3,45 +3,25 @@
     /usr/bin/python3 -m training.nc_model.export [--weights /var/cache/murmo-train/nc2/final.pt]
 
 Writes models/noise-cancellation/nc_model.onnx, the weights nc_model.pt (for the
-Python pipeline) and fpConfig.json. The graph's
-inputs are, by position: log power [1, 481], complex features [1, 300], then
-the states; its outputs: gain mask [1, 481], deep-filter coefficients
-[1, 1500], then the next states at the same positions as their inputs.
+Python pipeline) and fpConfig.json. The graph (`graph.py`) has the inputs, by
+position: log power [1, 481], complex features [1, 300], then the states; its
+outputs: gain mask [1, 481], deep-filter coefficients [1, 1500], then the next
+states at the same positions as their inputs.
 """
 import argparse
 import pathlib
 
 import torch
 
+from . import graph
 from .model import from_weights, weights as network_weights
-from .pipeline import BINS, PipelineConfig
+from .pipeline import PipelineConfig
 
 EXPORT_DIR = pathlib.Path(__file__).resolve().parents[2] / "models" / "noise-cancellation"
-OPSET = 13
-STATE_NAMES = ["band_mean", "low_level", "encoder_state", "gain_state", "filter_state"]
-
-
-class OneHop(torch.nn.Module):
-    def __init__(self, net):
-        super().__init__()
-        self.net = net
-
-    def forward(self, log_power, complex_features, *states):
-        return self.net.step(log_power, complex_features, *states)
-
-
-def example_inputs(net):
-    c = net.config
-    return (torch.zeros(1, BINS), torch.zeros(1, 2 * c.nd_df), *[torch.zeros(s) for s in net.state_shapes()])
 
 
 def export(net, onnx_path):
-    net.eval()
-    inputs = ["log_power", "complex_features"] + [f"{n}_in" for n in STATE_NAMES]
-    outputs = ["mask", "coefficients"] + [f"{n}_out" for n in STATE_NAMES]
-    with torch.no_grad():
-        torch.onnx.export(OneHop(net), example_inputs(net), str(onnx_path), input_names=inputs,
-                          output_names=outputs, opset_version=OPSET, do_constant_folding=True)
+    graph.save(net.eval(), onnx_path)
 
 
 def load(weights):

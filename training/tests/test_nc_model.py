@@ -8,13 +8,89 @@ import numpy as np
 import onnx
 import torch
 
-from training.nc_model import level_check, loss, pipeline, stream
+from onnx import helper, numpy_helper
+
+from training.nc_model import level_check, loss, pipeline, quantize, stream
 from training.metrics import noise_attenuation_db, speech_damage_db
 from training.nc_model.enhance import clean
 from training.nc_model.export import EXPORT_DIR, export, load
 from training.nc_model.model import NcNet, NetConfig
 
 SMALL = NetConfig(band_embed=8, low_embed=8, encoder=16, decoder=8, df_bins=40)
+SMALL_WIDE = NetConfig(band_embed=8, low_embed=8, encoder=16, encoder_groups=1, decoder=8, df_bins=150,
+                       gain_skip=False)
+
+
+def _dynamic_quantize(x):
+    """ONNX DynamicQuantizeLinear: uint8 over the range of x widened to 0 (scale 1 for all zeros, as the runtime)."""
+    scale = np.float32((max(x.max(), 0) - min(x.min(), 0)) / 255) or np.float32(1)
+    zero = np.uint8(np.clip(np.round(-min(x.min(), 0) / scale), 0, 255))
+    return [np.clip(np.round(x / scale) + zero, 0, 255).astype(np.uint8), scale, zero]
+
+
+# The operators of the exported graphs, as the ONNX operator definitions state them (no attribute but axis).
+ONNX_OPS = {
+    "Gemm": lambda x, axis: [x[0] @ x[1] + x[2]],
+    "Concat": lambda x, axis: [np.concatenate(x, axis)],
+    "Split": lambda x, axis: np.split(x[0], np.cumsum(x[1])[:-1] if len(x) > 1 else 2, axis),
+    "Reshape": lambda x, axis: [x[0].reshape(x[1])],
+    "Gather": lambda x, axis: [np.take(x[0], x[1], axis)],
+    "Relu": lambda x, axis: [np.maximum(x[0], 0)],
+    "Sigmoid": lambda x, axis: [1 / (1 + np.exp(-x[0]))],
+    "Tanh": lambda x, axis: [np.tanh(x[0])],
+    "Exp": lambda x, axis: [np.exp(x[0])],
+    "Add": lambda x, axis: [x[0] + x[1]],
+    "Sub": lambda x, axis: [x[0] - x[1]],
+    "Mul": lambda x, axis: [x[0] * x[1]],
+    "Clip": lambda x, axis: [np.clip(x[0], x[1], x[2])],
+    "DynamicQuantizeLinear": lambda x, axis: _dynamic_quantize(x[0]),
+    "MatMulInteger": lambda x, axis: [(x[0].astype(np.int32) - x[2].astype(np.int32)) @ x[1].astype(np.int32)],
+    "Cast": lambda x, axis: [x[0].astype(np.float32)],
+}
+
+
+def run_graph(model, feeds):
+    """The graph's outputs for `feeds` (name → array), evaluated node by node in numpy."""
+    values = {t.name: numpy_helper.to_array(t) for t in model.graph.initializer}
+    values.update(feeds)
+    for node in model.graph.node:
+        attributes = {a.name: helper.get_attribute_value(a) for a in node.attribute}
+        axis = attributes.pop("axis", 0)
+        attributes.pop("to", None)
+        assert not attributes, f"{node.op_type} {attributes}"
+        for name, value in zip(node.output, ONNX_OPS[node.op_type]([values[i] for i in node.input], axis)):
+            values[name] = value
+    return [values[v.name] for v in model.graph.output]
+
+
+def run_graph_hops(model, log_power, complex_features):
+    """Masks [hops, 481] and coefficients [hops, 1500] of the one-hop graph over hops, states from zeros."""
+    shape = lambda v: [d.dim_value for d in v.type.tensor_type.shape.dim]
+    states = [np.zeros(shape(v), np.float32) for v in model.graph.input[2:]]
+    masks, coefficients = [], []
+    for lp, cf in zip(log_power, complex_features):
+        feeds = dict(zip([v.name for v in model.graph.input], [lp[None], cf[None], *states]))
+        mask, coefficient, *states = run_graph(model, feeds)
+        masks.append(mask[0])
+        coefficients.append(coefficient[0])
+    return np.array(masks), np.array(coefficients)
+
+
+def random_network(config, seed):
+    torch.manual_seed(seed)
+    net = NcNet(config).eval()
+    for p in list(net.df_out.parameters()) + list(net.gain_out.parameters()):
+        torch.nn.init.normal_(p, std=0.3)
+    return net
+
+
+def feature_hops(hops, seed):
+    """Log power around the typical level and complex features at its scale, some hops loud enough to clamp."""
+    rng = np.random.default_rng(seed)
+    log_power = (150 + 20 * rng.standard_normal((hops, 481)) + np.linspace(-30, 30, hops)[:, None])
+    loudness = np.where(rng.random((hops, 1)) < 0.2, 40.0, 1.0)
+    complex_features = loudness * np.exp(log_power[:, np.repeat(np.arange(150), 2)] / 20) * rng.standard_normal((hops, 300))
+    return log_power.astype(np.float32), complex_features.astype(np.float32)
 
 
 class IdentityNet(torch.nn.Module):
@@ -138,20 +214,53 @@ class StreamingTest(unittest.TestCase):
 
 
 class ExportTest(unittest.TestCase):
-    def test_one_hop_graph_has_fixed_shapes_and_paired_states(self):
-        net = NcNet(SMALL)
+    def _export(self, net):
         with tempfile.TemporaryDirectory() as folder:
-            path = pathlib.Path(folder) / "small.onnx"
+            path = pathlib.Path(folder) / "net.onnx"
             export(net, path)
-            model = onnx.load(str(path))
-        onnx.checker.check_model(model)
-        shape = lambda v: [d.dim_value for d in v.type.tensor_type.shape.dim]
-        inputs = [shape(v) for v in model.graph.input]
-        outputs = [shape(v) for v in model.graph.output]
-        self.assertEqual(inputs[:2], [[1, 481], [1, 300]])
-        self.assertEqual(outputs[:2], [[1, 481], [1, 1500]])
-        self.assertEqual(inputs[2:], outputs[2:])
-        self.assertTrue(all(d > 0 for s in inputs for d in s))
+            return onnx.load(str(path))
+
+    def test_one_hop_graph_has_fixed_shapes_and_paired_states(self):
+        for config in (SMALL, SMALL_WIDE):
+            model = self._export(NcNet(config))
+            onnx.checker.check_model(model)
+            shape = lambda v: [d.dim_value for d in v.type.tensor_type.shape.dim]
+            inputs = [shape(v) for v in model.graph.input]
+            outputs = [shape(v) for v in model.graph.output]
+            self.assertEqual(inputs[:2], [[1, 481], [1, 300]])
+            self.assertEqual(outputs[:2], [[1, 481], [1, 1500]])
+            self.assertEqual(inputs[2:], outputs[2:])
+            self.assertTrue(all(d > 0 for s in inputs for d in s))
+
+    def test_one_hop_graph_computes_the_network_hop_by_hop(self):
+        log_power, complex_features = feature_hops(30, seed=5)
+        for seed, config in enumerate((SMALL, SMALL_WIDE)):
+            net = random_network(config, seed)
+            with torch.no_grad():
+                mask, coefficients = net(torch.from_numpy(log_power)[None], torch.from_numpy(complex_features)[None])
+            graph_mask, graph_coefficients = run_graph_hops(self._export(net), log_power, complex_features)
+            np.testing.assert_allclose(graph_mask, mask[0].numpy(), atol=2e-5)
+            np.testing.assert_allclose(graph_coefficients, torch.view_as_real(coefficients[0]).reshape(30, -1).numpy(),
+                                       atol=2e-5, rtol=1e-4)
+            self.assertGreater(mask.std(), 0.05, "the gains vary, so the comparison means something")
+
+    def test_quantised_graph_stays_near_the_float_graph(self):
+        log_power, complex_features = feature_hops(20, seed=6)
+        model = self._export(random_network(SMALL, 0))
+        float_mask, float_coefficients = run_graph_hops(model, log_power, complex_features)
+        quantised, rewritten = quantize.quantise(model, min_weights=64)
+        self.assertGreater(len(rewritten), 5)
+        self.assertIn("MatMulInteger", {n.op_type for n in quantised.graph.node})
+        mask, coefficients = run_graph_hops(quantised, log_power, complex_features)
+        np.testing.assert_allclose(mask, float_mask, atol=0.03)
+        np.testing.assert_allclose(coefficients, float_coefficients, atol=0.03 * np.abs(float_coefficients).max())
+
+    def test_weights_quantise_per_column_within_half_a_step(self):
+        weight = np.random.default_rng(7).standard_normal((40, 6)) * np.array([1e-3, 0.1, 1, 10, 100, 0])
+        q, scale = quantize.quantise_columns(weight)
+        self.assertEqual(q.dtype, np.int8)
+        np.testing.assert_array_equal(np.abs(q).max(0)[:5], 127)
+        self.assertTrue(np.all(np.abs(q * scale - weight) <= scale / 2 + 1e-12))
 
     def test_shipped_processing_parameters(self):
         config = json.loads((EXPORT_DIR / "fpConfig.json").read_text())
