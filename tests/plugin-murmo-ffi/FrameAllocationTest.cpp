@@ -5,8 +5,9 @@
 // makes, whatever the session options: its allocations are counted apart and
 // reported as the test's properties "runtime_runs",
 // "allocations_in_runtime_run" and "allocations_per_frame", and held under a
-// bound per run that the shipped graph meets (240 per run) with a quarter to
-// spare, so that a graph exported into many more small nodes is caught.
+// bound per run that the exported graphs meet with a quarter to spare (the
+// shipped wide network 172 per run, the grouped one 224), so that a graph
+// exported into many more small nodes is caught.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -26,7 +27,7 @@ namespace {
 
 constexpr int kWarmUpFrames = 50;
 constexpr int kCountedFrames = 1000;
-constexpr std::size_t kRuntimeAllocationsPerRun = 300;
+constexpr std::size_t kRuntimeAllocationsPerRun = 280;
 
 // A voiced tone (140 Hz with harmonics, slowly swelling) in white noise.
 std::vector<std::int16_t> noisy_tone(std::uint32_t rate, std::size_t count) {
