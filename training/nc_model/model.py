@@ -71,7 +71,7 @@ def erb_bands(bins=BINS, bands=32, rate=RATE, min_width=2):
 
 
 def gru_step(x, h, weight_ih, weight_hh, bias_ih, bias_hh):
-    """One step of a GRU written out in plain operators, as the one-hop export needs."""
+    """One step of a GRU written out in plain operators, as the streaming reference runs it."""
     ir, iz, inn = (x @ weight_ih.t() + bias_ih).chunk(3, -1)
     hr, hz, hn = (h @ weight_hh.t() + bias_hh).chunk(3, -1)
     r = torch.sigmoid(ir + hr)
@@ -184,7 +184,10 @@ class NcNet(nn.Module):
         return mask, torch.view_as_complex(coefficients.contiguous())
 
     def step(self, log_power, complex_features, band_mean, low_mean, h_enc, h_gain, h_df):
-        """One hop, batch 1: the exported graph. Returns mask [1, BINS], coefficients [1, 2·P·n] and states."""
+        """One hop, batch 1, as the streaming reference runs it (`graph.py` builds the same as the exported graph).
+
+        Returns mask [1, BINS], coefficients [1, 2·P·n] and states.
+        """
         c = self.config
         a = self.alpha
         band_power = log_power @ self.pool.t()
