@@ -28,7 +28,6 @@ at the same positions in and out: band mean [1, bands], low-bin level
 """
 import numpy as np
 import onnx
-import torch
 from onnx import TensorProto, helper, numpy_helper
 
 from .pipeline import BINS
@@ -180,7 +179,3 @@ def build(net):
     onnx.checker.check_model(model)
     return model
 
-
-def save(net, path):
-    with torch.no_grad():
-        onnx.save(build(net), str(path))
