@@ -136,8 +136,6 @@ MainCleaner::MainCleaner(const FrameSizes& frameSizes, const NcFpConfig& config,
     work.reserve(std::max(frameSamples, featureCount));
     savedMask.reserve(std::max(frameSamples, featureCount));
     maskedSpectrum.resize(bins);
-    complementMask.resize(bins);
-    statsSignal.resize(frameSamples);
 
     network = std::make_unique<CleaningNetwork>(loader(ncInferConfig), featureCount, bands);
     if (config.vadEnabled) voiceActivityGate.emplace(config.vad, frameSizes, vadInferConfig, loader);

@@ -117,8 +117,6 @@ private:
     // Per-hop scratch, sized at construction.
     std::vector<float> work;
     std::vector<std::complex<float>> maskedSpectrum;
-    std::vector<float> complementMask;
-    std::vector<float> statsSignal;
 
     // The detectors the configuration enables, at most one.
     std::optional<VoiceActivityGate> voiceActivityGate;

@@ -2,7 +2,6 @@
 
 #include "frame_processors/MeanSquare.h"
 
-#include <algorithm>
 #include <span>
 
 namespace MURMO::Audio::NoiseCancellation {
@@ -26,13 +25,10 @@ bool MainCleaner::vadGate(std::vector<float>& out) {
 
 void MainCleaner::statsEnergies(const std::vector<float>& mask) {
     auto& values = stats->frameValues();
-    blas->vectorMultVector(spectrum, mask, maskedSpectrum);
-    dft.computeBackward(maskedSpectrum, statsSignal);
-    values[NvStats::NvStatsCalculator::kVoice] = meanSquare(statsSignal) / kFullScaleSquared;
-    std::transform(mask.begin(), mask.end(), complementMask.begin(), [](float m) { return 1.0f - m; });
-    blas->vectorMultVector(spectrum, complementMask, maskedSpectrum);
-    dft.computeBackward(maskedSpectrum, statsSignal);
-    values[NvStats::NvStatsCalculator::kNoise] = meanSquare(statsSignal) / kFullScaleSquared;
+    values[NvStats::NvStatsCalculator::kVoice] =
+        maskedSpectrumMeanSquare(spectrum, mask, [](float m) { return m; }) / kFullScaleSquared;
+    values[NvStats::NvStatsCalculator::kNoise] =
+        maskedSpectrumMeanSquare(spectrum, mask, [](float m) { return 1.0f - m; }) / kFullScaleSquared;
 }
 
 void MainCleaner::speechDetectorStep() {

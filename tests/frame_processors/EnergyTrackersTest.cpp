@@ -3,10 +3,15 @@
 #include "frame_processors/classic/EnergyThresholdCut.h"
 #include "frame_processors/EnergyToLevel.h"
 #include "frame_processors/LoudnessRescaler.h"
+#include "frame_processors/MeanSquare.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
+#include <numbers>
+#include <random>
+#include <vector>
 
 using namespace MURMO::Audio::NoiseCancellation;
 
@@ -101,4 +106,41 @@ TEST(BackgroundSpeakerGate, PassesMainTalkerAndAttenuatesQuietFrames) {
                  MURMO::COMMON::ZvoInvalidParameterException);
     EXPECT_THROW(BackgroundSpeakerGate(10, 20, 3, 1, 1.0f, false, 30, std::vector<float>(4, 0.0f)),
                  MURMO::COMMON::ZvoInvalidParameterException);
+}
+
+// Against the samples themselves: a naive inverse DFT in double of the masked
+// bins, which ignores the imaginary parts of the first and last bins.
+TEST(MaskedSpectrumMeanSquare, EqualsTheMeanSquareOfTheInverseTransform) {
+    constexpr std::size_t kSamples = 16;
+    constexpr std::size_t kBins = kSamples / 2 + 1;
+    std::mt19937 generator(3);
+    std::uniform_real_distribution<float> value(-3000.0f, 3000.0f);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    std::vector<std::complex<float>> spectrum(kBins);
+    std::vector<float> mask(kBins);
+    for (std::size_t k = 0; k < kBins; ++k) {
+        spectrum[k] = {value(generator), value(generator)};
+        mask[k] = unit(generator);
+    }
+    const auto reference = [&](auto gain) {
+        double sum = 0.0;
+        for (std::size_t n = 0; n < kSamples; ++n) {
+            double x = 0.0;
+            for (std::size_t k = 0; k < kBins; ++k) {
+                const float g = gain(mask[k]);
+                const std::complex<double> bin(spectrum[k].real() * g, spectrum[k].imag() * g);
+                const double angle = 2.0 * std::numbers::pi * double(k * n) / kSamples;
+                const double real = bin.real() * std::cos(angle) - bin.imag() * std::sin(angle);
+                x += (k == 0 || k == kBins - 1) ? bin.real() * std::cos(angle) : 2.0 * real;
+            }
+            x /= kSamples;
+            sum += x * x;
+        }
+        return sum / kSamples;
+    };
+    const auto kept = [](float m) { return m; };
+    const auto removed = [](float m) { return 1.0f - m; };
+    EXPECT_NEAR(maskedSpectrumMeanSquare(spectrum, mask, kept), reference(kept), 1e-9 * reference(kept));
+    EXPECT_NEAR(maskedSpectrumMeanSquare(spectrum, mask, removed), reference(removed), 1e-9 * reference(removed));
+    EXPECT_EQ(maskedSpectrumMeanSquare(std::vector<std::complex<float>>(1, 5.0f), std::vector<float>(1, 1.0f), kept), 0.0);
 }
