@@ -11,8 +11,9 @@ void calcRescaleAbsAndFiltr(const std::vector<std::complex<float>>& spectrum, st
     MURMO_ASSERT(spectrum.size() >= end, "Invalid data size");
     out.clear();
     for (std::size_t k = start; k < end; ++k) {
-        const float magnitude = std::hypot(spectrum[k].real(), spectrum[k].imag()) * scale;
-        out.push_back(magnitude * magnitude);
+        const float re = spectrum[k].real() * scale;
+        const float im = spectrum[k].imag() * scale;
+        out.push_back(re * re + im * im);
     }
 }
 

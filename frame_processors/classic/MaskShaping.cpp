@@ -36,7 +36,7 @@ void calcRmPow(std::vector<float>& rm, float power, std::size_t start, std::size
     if (end == 0) end = rm.size();
     MURMO_ASSERT(start <= end && end <= rm.size(), "Invalid start or end");
     for (std::size_t i = start; i < end; ++i) {
-        rm[i] = power == 0.0f ? 1.0f : std::pow(rm[i], power);
+        rm[i] = power == 0.0f ? 1.0f : maskPower(rm[i], power);
     }
 }
 

@@ -65,7 +65,7 @@ void SpeechDetector::takeGains(const std::vector<float>& gains) {
 }
 
 void SpeechDetector::raiseMask() {
-    for (float& m : mask) m = std::pow(m, rmPower);
+    for (float& m : mask) m = maskPower(m, rmPower);
 }
 
 std::optional<float> SpeechDetector::step(const std::vector<std::complex<float>>& spectrum, DSP::DFT& dft) {
