@@ -36,7 +36,8 @@ void clampToShortRange(std::vector<float>& samples) {
 void fromWorkingScale(const std::vector<float>& in, std::vector<short>& out) {
     out.resize(in.size());
     std::transform(in.begin(), in.end(), out.begin(),
-                   [](float v) { return static_cast<short>(std::trunc(clampSample(v, kShortMin, kShortMax))); });
+                   // The conversion truncates toward zero.
+                   [](float v) { return static_cast<short>(clampSample(v, kShortMin, kShortMax)); });
 }
 
 void fromWorkingScale(const std::vector<float>& in, std::vector<float>& out) {

@@ -50,9 +50,8 @@ void calcMinusMuDivSd(std::vector<float>& out, const LinearBuffer& history, cons
     MURMO_ASSERT(length % mu.size() == 0, "Invalid frames size");
     out.resize(length);
     const float* data = history.readData();
-    for (std::size_t i = 0; i < length; ++i) {
-        const std::size_t j = i % mu.size();
-        out[i] = (data[i] - mu[j]) / sd[j];
+    for (std::size_t start = 0; start < length; start += mu.size()) {
+        for (std::size_t j = 0; j < mu.size(); ++j) out[start + j] = (data[start + j] - mu[j]) / sd[j];
     }
 }
 
