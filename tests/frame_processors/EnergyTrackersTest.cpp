@@ -142,5 +142,6 @@ TEST(MaskedSpectrumMeanSquare, EqualsTheMeanSquareOfTheInverseTransform) {
     const auto removed = [](float m) { return 1.0f - m; };
     EXPECT_NEAR(maskedSpectrumMeanSquare(spectrum, mask, kept), reference(kept), 1e-9 * reference(kept));
     EXPECT_NEAR(maskedSpectrumMeanSquare(spectrum, mask, removed), reference(removed), 1e-9 * reference(removed));
-    EXPECT_EQ(maskedSpectrumMeanSquare(std::vector<std::complex<float>>(1, 5.0f), std::vector<float>(1, 1.0f), kept), 0.0);
+    const std::vector<std::complex<float>> oneBin(1, 5.0f);
+    EXPECT_EQ(maskedSpectrumMeanSquare(oneBin, std::vector<float>(1, 1.0f), kept), 0.0);
 }
