@@ -25,9 +25,10 @@ if [ "${CLEANER:-train}" != keep ]; then
         $PY -m training.vi_model.train $COMMON --name r128s1 --steps 8000 --lr 1e-3 --sisdr-weight 0.3
         FROM=$CACHE/vi/r128s1/last.pt
     fi
-    $PY -m training.vi_model.train $COMMON --name r128b --init "$FROM" --steps 3000 --lr 3e-4 \
-        --sisdr-weight 1.0 --mask-weight 10
-    $PY -m training.vi_model.export $CACHE/vi/r128b/last.pt
+    # The shipped cleaner: 2,000 steps from the first round's network with the
+    # speech-level term, on the augmented corpus with its measured rooms.
+    $PY -m training.vi_model.train $COMMON --name vi3 --init "$FROM" --steps 2000 --lr 2e-4 --sisdr-weight 0.3
+    $PY -m training.vi_model.export $CACHE/vi/vi3/last.pt
 fi
 
 # The speech detector on the exported cleaner's residual.
