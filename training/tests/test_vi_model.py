@@ -18,13 +18,13 @@ from training.vi_model.weight_file import WeightFileWriter, read_records, write_
 
 SAMPLES = MODEL_DIR.parents[1] / "samples"
 # Regression guards for the shipped model on the samples, a little below what it measures
-# (STOI 0.600 -> 0.654, SI-SDR 7.8 -> 11.6 dB, clean speech 41.6 dB at -3.4 dB of its level,
-# noise lowered by 17.3 dB).
-MIN_STOI_GAIN = 0.045
-MIN_NOISY_SISDR_DB = 11.0
+# (STOI 0.600 -> 0.640, SI-SDR 7.8 -> 10.2 dB, clean speech 36.0 dB at -0.7 dB of its level,
+# noise lowered by 21.2 dB).
+MIN_STOI_GAIN = 0.035
+MIN_NOISY_SISDR_DB = 9.5
 MIN_CLEAN_SISDR_DB = 30.0
-MAX_CLEAN_LEVEL_CHANGE_DB = 4.0
-MIN_NOISE_ATTENUATION_DB = 16.0
+MAX_CLEAN_LEVEL_CHANGE_DB = 1.0
+MIN_NOISE_ATTENUATION_DB = 19.0
 
 
 class WeightFileTest(unittest.TestCase):
