@@ -48,7 +48,7 @@ def main():
         for mode in (MODES if cleaner.per_mode else MODES[:1]):
             out_dir = work / cleaner.name / (mode if cleaner.per_mode else "any")
             cpu = run_cleaner(cleaner, inputs, out_dir, mode, args.jobs) / audio_seconds
-            delay = (int(round(delays[cleaner.name] * args.rate / 1000)) if cleaner.name in delays
+            delay = (delays[cleaner.name] * args.rate / 1000 if cleaner.name in delays
                      else find_delay(meta["items"], folder / "in", out_dir, args.rate))
             for scored_mode in ((mode,) if cleaner.per_mode else MODES):
                 known = next(iter(results[scored_mode].values()), {}).get("rows")

@@ -18,16 +18,17 @@ def _read(path):
 
 
 def find_delay(items, in_dir, out_dir, rate):
-    """The cleaner's fixed delay in samples: the median best lag over the clean-speech items."""
+    """The cleaner's fixed delay in samples (to 1/16): the median best lag over the clean-speech items."""
     lags = [estimate_delay(_read(out_dir / f"{it['name']}.wav"), _read(in_dir / f"{it['name']}.wav"),
                            int(MAX_DELAY_SECONDS * rate))
             for it in items if it["kind"] == "clean"]
-    return int(np.median(lags))
+    return float(np.median(lags))
 
 
 def _score_item(it, target, in_dir, out_dir, delay, rate, corpus_rate, input_stoi):
     x = _read(in_dir / f"{it['name']}.wav")
     y = remove_delay(_read(out_dir / f"{it['name']}.wav"), delay, len(x))
+    padded = int(np.ceil(delay))  # the output's last samples are padding: leave them out of its scores
     row = {k: it[k] for k in ("name", "kind", "group", "noise_kind", "bandwidth_class", "reverberant")
            if k in it}
     if it["kind"] == "mixture":
@@ -36,15 +37,14 @@ def _score_item(it, target, in_dir, out_dir, delay, rate, corpus_rate, input_sto
         x32, y32 = fit(x), fit(y)
         row.update(input_sisdr=si_sdr(x32, target),
                    input_stoi=stoi(target, x32, corpus_rate) if input_stoi is None else input_stoi)
-        # The last `delay` samples of the output are padding: leave them out of its scores.
         usable = len(target) - int(np.ceil(delay * corpus_rate / rate))
         target, x32, y32 = target[:usable], x32[:usable], y32[:usable]
         row.update(bucket=tuple(it["bucket"]), sisdr_in=si_sdr(x32, target), sisdr_out=si_sdr(y32, target),
                    stoi_out=stoi(target, y32, corpus_rate))
     elif it["kind"] == "noise":
-        row["attenuation_db"] = noise_attenuation_db(x[:len(x) - delay], y[:len(x) - delay])
+        row["attenuation_db"] = noise_attenuation_db(x[:len(x) - padded], y[:len(x) - padded])
     else:
-        x, y = x[:len(x) - delay], y[:len(x) - delay]
+        x, y = x[:len(x) - padded], y[:len(x) - padded]
         row.update(damage_db=speech_damage_db(x, y), level_db=level_change_db(x, y))
         if it.get("bandwidth_hz", 0) >= WIDEBAND_HZ:
             row["level_above_8k_db"] = band_level_change_db(x, y, rate, HIGH_BAND_HZ)

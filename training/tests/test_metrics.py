@@ -102,6 +102,21 @@ class FilterMeasuresTest(unittest.TestCase):
             self.assertEqual(len(aligned), len(x))
             self.assertGreater(speech_damage_db(x[:len(x) - delay], aligned[:len(x) - delay]), 100)
 
+    def test_fractional_delay_found_and_removed(self):
+        # Band-limited speech-like input through a delay of whole samples and a fraction, as a filter that
+        # resamples gives: aligned to the nearest whole sample it would score about 23 dB, not above 50.
+        rng = np.random.default_rng(5)
+        x = speech_like(rng, 1.5)
+        size = 1 << 16
+        for delay in (480.5, 1280.25, 3.75):
+            spectrum = np.fft.rfft(x, size) * np.exp(-2j * np.pi * np.fft.rfftfreq(size) * delay)
+            out = np.fft.irfft(spectrum, size)[:len(x)]
+            found = estimate_delay(out, x, max_delay=2000)
+            self.assertAlmostEqual(found, delay, delta=1 / 32)
+            usable = len(x) - int(np.ceil(delay)) - 64
+            aligned = remove_delay(out, found, len(x))[:usable]
+            self.assertGreater(speech_damage_db(x[:usable], aligned), 50)
+
     def test_noise_attenuation(self):
         noise = np.random.default_rng(4).standard_normal(FS)
         self.assertAlmostEqual(noise_attenuation_db(noise, 0.1 * noise), 20.0, places=9)
