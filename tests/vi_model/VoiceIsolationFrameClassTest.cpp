@@ -35,7 +35,7 @@ double meanSquare(const std::vector<std::int16_t>& x, std::size_t from, std::siz
 // samples/noisy.wav (the same rain under the speech of samples/clean.wav).
 // Most frames of the rain alone read as noise, and most frames where the
 // speech is loud (the last 30 ms of clean.wav within 10 dB of its loudest)
-// as voice: the shipped detector reads 90 % and 67 % of them right, a
+// as voice: the shipped detector reads 99.6 % and 64 % of them right, a
 // detector that has not learnt (random weights) 54 % and 20 %.
 TEST(VoiceIsolationFrameClass, VoiceInSpeechNoiseInNoiseOnlyStretches) {
     ASSERT_EQ(murmoGlobalInit(u"", [](const char*, MurmoLogLevel) {}, 4), 0);

@@ -91,9 +91,9 @@ def _mixture_item(m, name, bucket, group):
             "info": {k: v for k, v in m.info.items() if k != "noise"}, "noise": m.info["noise"]}
 
 
-def _draw(any_voice, wideband):
-    """Yields (item, input at the corpus rate, {mode: target} or None) from two generators: any voice,
-    and wideband recordings only."""
+def _mixtures(any_voice, wideband):
+    """Yields (item, mixture) of the mixture items, in order, from two generators: any voice, and wideband
+    recordings only."""
     rng = np.random.default_rng(SEED)
     number = 0
     for lo, hi in SNR_BUCKETS:
@@ -102,15 +102,20 @@ def _draw(any_voice, wideband):
                 gen = wideband if wide else any_voice
                 m = gen(number, snr_db=rng.uniform(lo, hi), noise_kind=kind, competing=False,
                         reverb=reverberant, band_limit_hz=limit)
-                yield (_mixture_item(m, f"mix{number:03d}", (lo, hi), "main"), m.noisy,
-                       {"nc": m.target_nc, "vi": m.target_vi})
+                yield _mixture_item(m, f"mix{number:03d}", (lo, hi), "main"), m
                 number += 1
     for i in range(COMPETING):
         m = any_voice(number, snr_db=rng.uniform(*COMPETING_SNR_DB), noise_kind=NOISE_KINDS[i % len(NOISE_KINDS)],
                 competing=True, reverb=False, band_limit_hz=0)
-        yield _mixture_item(m, f"mix{number:03d}", COMPETING_SNR_DB, "competing"), m.noisy, \
-            {"nc": m.target_nc, "vi": m.target_vi}
+        yield _mixture_item(m, f"mix{number:03d}", COMPETING_SNR_DB, "competing"), m
         number += 1
+
+
+def _draw(any_voice, wideband):
+    """Yields (item, input at the corpus rate, {mode: target} or None) from two generators: any voice,
+    and wideband recordings only."""
+    for item, m in _mixtures(any_voice, wideband):
+        yield item, m.noisy, {"nc": m.target_nc, "vi": m.target_vi}
     for i in range(NOISE_ONLY):
         kind = NOISE_KINDS[i % len(NOISE_KINDS)]
         yield ({"name": f"noise{i:02d}", "kind": "noise", "noise_kind": kind},
@@ -120,6 +125,14 @@ def _draw(any_voice, wideband):
         x, bandwidth = (wideband if wide else any_voice).clean_talker(i, limit)
         yield ({"name": f"clean{i:02d}", "kind": "clean", "bandwidth_hz": bandwidth,
                 "bandwidth_class": bandwidth_class(bandwidth)}, x, None)
+
+
+def main_talkers(cache=DEFAULT_CACHE):
+    """{mixture name: its main talker as heard, reverberation included, at the corpus rate}, the mixtures
+    drawn again: for measures about the talker rather than about a cleaner's target (which keeps at most
+    the first 50 ms of a room's reflections)."""
+    index = load_index(cache)
+    return {item["name"]: m.speech for item, m in _mixtures(generator(index), generator(index, WIDEBAND_HZ))}
 
 
 def build_validation_set(cache=DEFAULT_CACHE, rate=48000):

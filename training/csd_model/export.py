@@ -5,7 +5,8 @@
 Writes csd.thw (native weight file), csd_expected_steps.json (the outputs of
 the first steps on fixed features, which the engine's layer-norm GRU must
 reproduce from csd.thw), and fpConfig.json and manifest.json with the
-detector turned on and its normalisation, keeping the cleaner's own.
+detector turned on and its normalisation, keeping the cleaner's own. A
+checkpoint trained on another cleaner than the folder's is refused.
 """
 import argparse
 import json
@@ -16,6 +17,7 @@ import torch
 
 from ..vi_model.clean import MODEL_DIR
 from ..vi_model.fp_config import fp_config, manifest
+from . import data
 from .network import LayerNormGru, weight_file
 
 CHECK_STEPS = 3
@@ -38,6 +40,9 @@ def export(checkpoint, folder=MODEL_DIR):
     model = LayerNormGru()
     model.load_state_dict(state["model"])
     folder = pathlib.Path(folder)
+    if state.get("cleaner_id", data.cleaner_id(folder)) != data.cleaner_id(folder):
+        raise SystemExit(f"{checkpoint} was trained on the residual of another cleaner ({state['cleaner']}) "
+                         f"than the one in {folder}")
     (folder / "csd.thw").write_bytes(weight_file(model))
     (folder / "csd_expected_steps.json").write_text(json.dumps(expected_steps(model)) + "\n")
     cleaner = json.loads((folder / "fpConfig.json").read_text())["normalizationParams"]

@@ -63,10 +63,10 @@ def features(noisy, gains, mu, sd):
     return (log_bands(frames) - mu) / sd
 
 
-def labels(speech, rest, level_db, below_db=30.0, snr_db=-5.0):
-    """{K - 1} frame labels for hops 1 .. K - 1 (1 voice, 0 noise): the main talker's energy over the samples
-    the detector reads is within below_db of its active level (dBFS, full scale 1.0) and at most -snr_db
-    under the rest of the mixture."""
+def labels(speech, rest, level_db, below_db=30.0):
+    """{K - 1} frame labels for hops 1 .. K - 1 (1 voice, 0 noise): over the samples the detector reads, the
+    main talker's energy stands above the rest of the mixture's and is within below_db of its active level
+    (dBFS, full scale 1.0), the floor that keeps a recording's silences noise."""
     k = (len(speech) + pipeline.STEP) // pipeline.STEP - 1
     hops = np.arange(1, k)
     voice = np.zeros(len(hops), np.float32)
@@ -74,7 +74,7 @@ def labels(speech, rest, level_db, below_db=30.0, snr_db=-5.0):
     for i, hop in enumerate(hops):
         a, b = max((hop - 2) * pipeline.STEP, 0), hop * pipeline.STEP
         es, en = np.mean(np.square(speech[a:b], dtype=np.float64)), np.mean(np.square(rest[a:b], dtype=np.float64))
-        voice[i] = es >= floor and es >= en * 10 ** (snr_db / 10)
+        voice[i] = es >= floor and es > en
     return voice
 
 

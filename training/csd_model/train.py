@@ -1,19 +1,26 @@
-"""Trains the speech detector (resumable, stops by step count).
+"""Trains the speech detector on a cleaner's residual (resumable, stops by step count).
 
-    /usr/bin/python3 -m training.csd_model.train --steps 1500
+    /usr/bin/python3 -m training.csd_model.train --steps 1100
+    /usr/bin/python3 -m training.csd_model.train --cleaner /var/cache/murmo-train/vi/vi3/last.pt --steps 1100
 
-The detector's inputs and frame labels of --examples training mixtures (and
-48 validation mixtures) are computed once with the cleaner of --cleaner and
-kept in shards next to the checkpoints, in /var/cache/murmo-train/csd/<name>/;
-each step then trains on --batch random excerpts of --hops hops, the first
-BURN_IN hops of each only setting the state. Validation runs the whole
-mixtures from a zero state, as the engine does. Labels: 1 where the main
-talker speaks (see features.labels), 0 elsewhere; the loss is the binary
-cross-entropy per frame. Running the same command again continues from the
-last checkpoint (and the shards already written).
+The detector reads what the cleaner removes, so it is trained for one cleaner:
+--cleaner is a voice-isolation model folder (default: the committed one) or a
+cleaner's training checkpoint (exported once into
+/var/cache/murmo-train/csd/cleaners/). The detector's inputs and frame labels
+of --examples training mixtures (and 48 validation mixtures) are computed
+once with that cleaner and kept in shards next to the checkpoints, in
+/var/cache/murmo-train/csd/<name>/ (by default the name is "csd-" and a digest
+of the cleaner, so a new cleaner starts a new run; a folder made with another
+cleaner is refused). Each step then trains on --batch random excerpts of
+--hops hops, the first BURN_IN hops of each only setting the state.
+Validation runs the whole mixtures from a zero state, as the engine does.
+Labels: 1 where the main talker speaks (see features.labels), 0 elsewhere;
+the loss is the binary cross-entropy per frame. Running the same command
+again continues from the last checkpoint (and the shards already written).
 """
 import argparse
 import json
+import multiprocessing
 import pathlib
 import time
 
@@ -33,20 +40,34 @@ BURN_IN = 16
 SAVE_EVERY = 50
 
 
-def shards(folder, split, seed, count, inputs):
-    """(inputs {N, K, 90}, labels {N, K}) of `count` mixtures of a split, computed shard by shard once."""
+def write_shard(folder, split, seed, s, cleaner, norm):
+    """Computes shard s of a split (SHARD mixtures) into folder, unless it is there."""
+    path = folder / f"{split}-{s:04d}.npz"
+    if path.exists():
+        return
     gen = vi_data.generator(split, seed, config=data.TRAIN_MIX)
+    inputs = data.DetectorInputs(np.array(norm["weight_MU"]), np.array(norm["weight_SD"]), cleaner)
+    examples = [data.example(gen, s * SHARD + i) for i in range(SHARD)]
+    x = inputs(torch.from_numpy(np.stack([e[0] for e in examples])),
+               torch.from_numpy(np.stack([e[1] for e in examples])))
+    partial = folder / f"{path.stem}.partial"
+    with open(partial, "wb") as f:
+        np.savez(f, inputs=x.numpy(), labels=np.stack([e[2] for e in examples]))
+    partial.replace(path)
+
+
+def shards(folder, split, seed, count, cleaner, norm, workers):
+    """(inputs {N, K, 90}, labels {N, K}) of `count` mixtures of a split, computed shard by shard once
+    (by `workers` processes)."""
+    jobs = [(folder, split, seed, s, cleaner, norm) for s in range((count + SHARD - 1) // SHARD)]
+    if workers > 1:
+        with multiprocessing.get_context("spawn").Pool(workers, torch.set_num_threads, (1,)) as pool:
+            pool.starmap(write_shard, jobs, chunksize=1)
+    for job in jobs:
+        write_shard(*job)
     parts = []
-    for s in range((count + SHARD - 1) // SHARD):
-        path = folder / f"{split}-{s:04d}.npz"
-        if not path.exists():
-            examples = [data.example(gen, s * SHARD + i) for i in range(SHARD)]
-            x = inputs(torch.from_numpy(np.stack([e[0] for e in examples])),
-                       torch.from_numpy(np.stack([e[1] for e in examples])))
-            with open(folder / "shard.tmp", "wb") as f:
-                np.savez(f, inputs=x.numpy(), labels=np.stack([e[2] for e in examples]))
-            (folder / "shard.tmp").replace(path)
-        with np.load(path) as shard:
+    for s in range(len(jobs)):
+        with np.load(folder / f"{split}-{s:04d}.npz") as shard:
             parts.append((shard["inputs"], shard["labels"]))
     return np.concatenate([p[0] for p in parts])[:count], np.concatenate([p[1] for p in parts])[:count]
 
@@ -77,28 +98,37 @@ def validate(model, x, y):
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--steps", type=int, default=1500, help="stop after this many training steps in all")
-    parser.add_argument("--examples", type=int, default=600, help="training mixtures (4 s each)")
+    parser.add_argument("--examples", type=int, default=3000, help="training mixtures (4 s each)")
     parser.add_argument("--batch", type=int, default=64)
     parser.add_argument("--hops", type=int, default=96, help="hops per training excerpt")
     parser.add_argument("--lr", type=float, default=2e-3)
     parser.add_argument("--threads", type=int, default=2)
-    parser.add_argument("--name", default="csd120")
-    parser.add_argument("--cleaner", default=str(data.MODEL_DIR), help="voice-isolation model folder")
+    parser.add_argument("--workers", type=int, default=1, help="processes computing the cached inputs")
+    parser.add_argument("--name", help="run folder (default: csd- and the cleaner's digest)")
+    parser.add_argument("--cleaner", default=str(data.MODEL_DIR),
+                        help="voice-isolation model folder or cleaner training checkpoint")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
     args = parser.parse_args()
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
-    folder = CHECKPOINTS / args.name
+    cleaner = data.cleaner_folder(args.cleaner, CHECKPOINTS)
+    cleaner_id = data.cleaner_id(cleaner)
+    folder = CHECKPOINTS / (args.name or f"csd-{cleaner_id}")
     folder.mkdir(parents=True, exist_ok=True)
+    id_path = folder / "cleaner.json"
+    if not id_path.exists():
+        id_path.write_text(json.dumps({"cleaner": str(args.cleaner), "id": cleaner_id}) + "\n")
+    if json.loads(id_path.read_text())["id"] != cleaner_id:
+        raise SystemExit(f"{folder} holds a detector for another cleaner ({id_path.read_text().strip()}); "
+                         "choose another --name")
 
     norm_path = folder / "normalisation.json"
     if not norm_path.exists():
-        mu, sd = data.normalisation(vi_data.generator("train", SEED, config=data.TRAIN_MIX), args.cleaner)
+        mu, sd = data.normalisation(vi_data.generator("train", SEED, config=data.TRAIN_MIX), cleaner)
         norm_path.write_text(json.dumps({"weight_MU": mu.tolist(), "weight_SD": sd.tolist()}))
     norm = json.loads(norm_path.read_text())
-    inputs = data.DetectorInputs(np.array(norm["weight_MU"]), np.array(norm["weight_SD"]), args.cleaner)
-    val_x, val_y = shards(folder, "validation", VALIDATION_SEED, VALIDATION_EXAMPLES, inputs)
-    train_x, train_y = shards(folder, "train", SEED, args.examples, inputs)
+    val_x, val_y = shards(folder, "validation", VALIDATION_SEED, VALIDATION_EXAMPLES, cleaner, norm, args.workers)
+    train_x, train_y = shards(folder, "train", SEED, args.examples, cleaner, norm, args.workers)
 
     model = LayerNormGru()
     checkpoint = folder / "last.pt"
@@ -140,7 +170,8 @@ def main():
             log.flush()
             running = []
             torch.save({"model": model.state_dict(), "optimiser": optimiser.state_dict(), "step": step,
-                        "elapsed": elapsed, "normalisation": norm, "cleaner": args.cleaner}, folder / "tmp.pt")
+                        "elapsed": elapsed, "normalisation": norm, "cleaner": str(cleaner),
+                        "cleaner_id": cleaner_id}, folder / "tmp.pt")
             (folder / "tmp.pt").replace(checkpoint)
 
 

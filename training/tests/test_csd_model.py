@@ -1,10 +1,15 @@
-"""Speech detector: its inputs as the engine computes them, the layer-norm GRU and its weight file, labels."""
+"""Speech detector: its inputs as the engine computes them, the layer-norm GRU and its weight file, labels,
+and its export next to the cleaner it was trained for."""
+import json
+import pathlib
+import shutil
+import tempfile
 import unittest
 
 import numpy as np
 import torch
 
-from training.csd_model import features
+from training.csd_model import data, export, features
 from training.csd_model.detect import LayerNormGruStep
 from training.csd_model.network import LayerNormGru, layer_norm, weight_file
 from training.vi_model import pipeline
@@ -43,15 +48,15 @@ class FeaturesTest(unittest.TestCase):
         np.testing.assert_allclose(residual.features(frames, loudness)[0].numpy(), expected, atol=2e-3)
 
     def test_labels(self):
-        """Voice where the main talker is within 30 dB of its active level and at most 5 dB under the rest."""
+        """Voice where the main talker stands above the rest and within 30 dB of its active level."""
         n = 8 * pipeline.STEP
         tone = np.sin(np.arange(n) * 0.05).astype(np.float32) * 0.1   # mean square 0.005: -23 dBFS
         level = 10 * np.log10(0.005)
         cases = [("speech alone", tone, 0 * tone, 1),
                  ("silence", 0 * tone, 0 * tone, 0),
                  ("noise alone", 0 * tone, tone, 0),
-                 ("speech 3 dB under the noise", tone, tone * 10 ** (3 / 20), 1),
-                 ("speech 8 dB under the noise", tone, tone * 10 ** (8 / 20), 0),
+                 ("speech 1 dB above the noise", tone, tone * 10 ** (-1 / 20), 1),
+                 ("speech 1 dB under the noise", tone, tone * 10 ** (1 / 20), 0),
                  ("speech 35 dB under its level", tone * 10 ** (-35 / 20), 0 * tone, 0)]
         for name, speech, rest, expected in cases:
             with self.subTest(name):
@@ -88,6 +93,32 @@ class NetworkTest(unittest.TestCase):
         step = LayerNormGruStep(records)
         got = [step(f) for f in x[0].numpy()]
         np.testing.assert_allclose(got, expected[0, :, 0].numpy(), atol=1e-5)
+
+
+class ExportTest(unittest.TestCase):
+    def test_a_detector_goes_only_next_to_the_cleaner_it_was_trained_for(self):
+        """The detector reads the cleaner's residual: a checkpoint trained on another cleaner is refused, one
+        trained on the folder's own cleaner is written with its normalisation."""
+        with tempfile.TemporaryDirectory() as tmp:
+            folder = pathlib.Path(tmp) / "model"
+            shutil.copytree(data.MODEL_DIR, folder)
+            model = LayerNormGru()
+            norm = {"weight_MU": [1.5] * 90, "weight_SD": [2.5] * 90}
+            for cleaner_id, refused in [("another cleaner", True), (data.cleaner_id(folder), False)]:
+                with self.subTest(refused=refused):
+                    checkpoint = pathlib.Path(tmp) / "last.pt"
+                    torch.save({"model": model.state_dict(), "normalisation": norm, "cleaner": "somewhere",
+                                "cleaner_id": cleaner_id}, checkpoint)
+                    if refused:
+                        with self.assertRaises(SystemExit):
+                            export.export(checkpoint, folder)
+                        self.assertEqual((folder / "csd.thw").read_bytes(), (data.MODEL_DIR / "csd.thw").read_bytes())
+                    else:
+                        export.export(checkpoint, folder)
+                        self.assertEqual((folder / "csd.thw").read_bytes(), weight_file(model))
+                        config = json.loads((folder / "fpConfig.json").read_text())
+                        self.assertEqual(config["csdConfig"]["normalizationParams"], norm)
+                        self.assertEqual(data.cleaner_id(folder), cleaner_id)
 
 
 if __name__ == "__main__":

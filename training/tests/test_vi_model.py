@@ -12,6 +12,7 @@ from training.metrics import si_sdr, stoi
 from training.vi_model import pipeline, train
 from training.vi_model.clean import MODEL_DIR, Cleaner, MiniGruStep, resample
 from training.vi_model.differentiable import Pipeline
+from training.vi_model.engine_resampler import engine_resample
 from training.vi_model.fp_config import fp_config
 from training.vi_model.network import MiniGru
 from training.vi_model.weight_file import WeightFileWriter, read_records, write_records
@@ -127,6 +128,30 @@ class PipelineTest(unittest.TestCase):
         # Only the Nyquist bin is outside the filtered range.
         error = y[960:-960] - x[960:len(y) - 960]
         self.assertLess(power_db(error) - power_db(x), -40)
+
+
+class EngineResamplerTest(unittest.TestCase):
+    def test_48_to_32_khz_as_the_engine_converts_10_ms_frames(self):
+        """320 samples per 480-sample frame (a partial frame dropped); a tone within the band comes through at
+        its level, 25 samples late (padding of the first frame and the filter's delay); near the working
+        rate's Nyquist frequency the converter's band edge takes it away."""
+        t = np.arange(48000 + 100) / 48000
+        for hz, gain_db in [(1000.0, 0.0), (6000.0, 0.0), (15500.0, -20.0)]:
+            with self.subTest(hz=hz):
+                y = engine_resample(10000 * np.sin(2 * np.pi * hz * t), 48000, 32000)
+                self.assertEqual(len(y), 32000)
+                tail = y[8000:]
+                reference = 10000 * np.sin(2 * np.pi * hz * (np.arange(8000, 32000) - 25) / 32000)
+                level = 10 * np.log10(np.mean(tail ** 2) / np.mean(reference ** 2))
+                if gain_db == 0.0:
+                    self.assertAlmostEqual(level, 0.0, delta=0.05)
+                    self.assertLess(np.max(np.abs(tail - reference)), 100.0)
+                else:
+                    self.assertLess(level, gain_db)
+
+    def test_equal_rates_pass_the_signal_clamped(self):
+        x = np.array([0.0, 40000.0, -40000.0, 12.5], np.float32)
+        np.testing.assert_array_equal(engine_resample(x, 32000, 32000), [0.0, 32767.0, -32768.0, 12.5])
 
 
 class LossTest(unittest.TestCase):

@@ -11,11 +11,18 @@
 #                                                     # cleaner fine-tuned from a model folder
 #   CLEANER=keep sh training/vi_model/recipe.sh       # the committed cleaner, only the detector
 #
-# THREADS (default 2) sets the torch threads of each stage.
+# THREADS (default 2) sets the torch threads of each stage, WORKERS (default 3)
+# the processes that compute the detector's cached inputs, CSD_EXAMPLES
+# (default 9000) and CSD_STEPS (default 2000) the detector's training mixtures
+# and steps; CSD_INIT (a detector checkpoint, e.g.
+# training/csd_model/runs/csd-m128a.pt) starts the detector from its weights.
 set -eu
 cd "$(dirname "$0")/../.."
 PY="nice -n 15 /usr/bin/python3"
 THREADS=${THREADS:-2}
+WORKERS=${WORKERS:-3}
+CSD_EXAMPLES=${CSD_EXAMPLES:-9000}
+CSD_STEPS=${CSD_STEPS:-2000}
 CACHE=/var/cache/murmo-train
 
 if [ "${CLEANER:-train}" != keep ]; then
@@ -31,8 +38,12 @@ if [ "${CLEANER:-train}" != keep ]; then
     $PY -m training.vi_model.export $CACHE/vi/vi3/last.pt
 fi
 
-# The speech detector on the exported cleaner's residual.
-$PY -m training.csd_model.train --name csd120 --steps 1100 --examples 3000 --threads "$THREADS"
-$PY -m training.csd_model.export $CACHE/csd/csd120/last.pt
+# The speech detector on the exported cleaner's residual; its run folder is
+# named after that cleaner, so a new cleaner starts a new detector run.
+$PY -m training.csd_model.train --steps "$CSD_STEPS" --examples "$CSD_EXAMPLES" --threads "$THREADS" \
+    --workers "$WORKERS" ${CSD_INIT:+--init "$CSD_INIT"}
+CSD_RUN=$CACHE/csd/csd-$(/usr/bin/python3 -c "from training.csd_model import data; print(data.cleaner_id(data.MODEL_DIR))")
+$PY -m training.csd_model.export "$CSD_RUN/last.pt"
+$PY -m training.csd_model.accuracy
 
 $PY -m training.vi_model.parity_fixture
