@@ -23,11 +23,17 @@ train() {
 
 "$PYTHON" -m training.corpus
 if [ ! -f "$MIXTURES/done.json" ]; then
-    nice -n 10 "$PYTHON" -m training.nc_model.mixtures --count 12000 --jobs 3 --out "$MIXTURES"
+    nice -n 10 "$PYTHON" -m training.nc_model.mixtures --count 16000 --jobs 5 --out "$MIXTURES"
 fi
 
 # The wide network from random weights: the step count of the runs that made
-# the shipped weights (about 9,000 steps of 24 excerpts of 2 s).
+# the first weights (about 9,000 steps of 24 excerpts of 2 s).
 train --network wide --steps 9000 --lr 2e-3 --dir "$RUNS/wide"
+# The speech-level term (the target's own component, whole band and above
+# 8 kHz), then the level and noise-only terms together; the shipped weights
+# are the last stage's.
+train --init "$RUNS/wide/final.pt" --steps 270 --lr 3e-4 --level-weight 0.2 --dir "$RUNS/wide-level"
+train --procs 5 --init "$RUNS/wide-level/final.pt" --steps 1400 --lr 3e-4 --level-weight 0.2 --quiet-weight 1.0 \
+    --snapshot-steps 350 --dir "$RUNS/wide-quiet"
 
-"$PYTHON" -m training.nc_model.export --weights "$RUNS/wide/final.pt"
+"$PYTHON" -m training.nc_model.export --weights "$RUNS/wide-quiet/final.pt"
