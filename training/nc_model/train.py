@@ -30,15 +30,43 @@ from .model import NETWORKS, NcNet, from_weights, weights
 
 CHECKPOINT_DIR = pathlib.Path("/var/cache/murmo-train/nc2")
 FULL_SCALE = 32768.0
+REMIX_SNR_DB = (-7.0, 25.0)
 
 
-def batch(pool, rng, size, hops, p_noise_only, p_clean):
-    """Random excerpts [size, hops·HOP]: noisy, target (16-bit scale), bandwidth."""
-    n = hops * pipeline.HOP
+def excerpts(pool, rng, size, n):
+    """Random excerpts of n samples: noisy, target and the mixtures they come from."""
     picks = rng.integers(len(pool), size=size)
     starts = rng.integers(pool.noisy.shape[1] - n + 1, size=size)
     noisy = np.stack([pool.noisy[i, s:s + n] for i, s in zip(picks, starts)]).astype(np.float32)
     target = np.stack([pool.target[i, s:s + n] for i, s in zip(picks, starts)]).astype(np.float32)
+    return noisy, target, picks
+
+
+def remix(noisy, target, pool, rng, p_remix, snr_db=REMIX_SNR_DB):
+    """Gives a p_remix share of the excerpts the noise of another mixture at a fresh SNR.
+
+    The pool holds a fixed number of mixtures; pairing every talker with every
+    noise at any SNR multiplies what a long run sees.
+    """
+    chosen = np.flatnonzero(rng.random(len(noisy)) < p_remix)
+    if chosen.size == 0:
+        return noisy
+    donor_noisy, donor_target, _ = excerpts(pool, rng, chosen.size, noisy.shape[1])
+    noise = donor_noisy - donor_target
+    speech_power = np.mean(target[chosen] ** 2, -1, keepdims=True)
+    noise_power = np.mean(noise ** 2, -1, keepdims=True)
+    snr = rng.uniform(*snr_db, size=(chosen.size, 1))
+    usable = (speech_power > 1e-8) & (noise_power > 1e-10)
+    gain = np.where(usable, np.sqrt(speech_power / np.maximum(noise_power, 1e-10) / 10 ** (snr / 10)), 0)
+    noisy = noisy.copy()
+    noisy[chosen] = np.where(usable, target[chosen] + gain * noise, noisy[chosen])
+    return noisy
+
+
+def batch(pool, rng, size, hops, p_noise_only, p_clean, p_remix=0.0):
+    """Random excerpts [size, hops·HOP]: noisy, target (16-bit scale), bandwidth."""
+    noisy, target, picks = excerpts(pool, rng, size, hops * pipeline.HOP)
+    noisy = remix(noisy, target, pool, rng, p_remix)
     kind = rng.random(size)
     noise_only, clean = kind < p_noise_only, kind > 1 - p_clean
     noisy[noise_only] -= target[noise_only]
@@ -83,7 +111,8 @@ def _worker(rank, args):
         lr = learning_rate(args.lr, step / args.steps)
         for group in optimiser.param_groups:
             group["lr"] = lr
-        noisy, target, bandwidth = batch(pool, rng, args.batch, args.hops, args.p_noise_only, args.p_clean)
+        noisy, target, bandwidth = batch(pool, rng, args.batch, args.hops, args.p_noise_only, args.p_clean,
+                                        args.p_remix)
         output = pipeline.run(net, noisy, window=window)
         usable = noisy.shape[-1] - pipeline.HOP  # the last hop lacks its second frame
         value, parts = losses.loss(output[:, :usable], target[:, :usable], noisy[:, :usable], bandwidth,
@@ -138,6 +167,8 @@ def main():
     parser.add_argument("--lr", type=float, default=2e-3)
     parser.add_argument("--p-noise-only", type=float, default=0.08)
     parser.add_argument("--p-clean", type=float, default=0.08)
+    parser.add_argument("--p-remix", type=float, default=0.0,
+                        help="share of excerpts whose noise comes from another mixture at a new SNR (%(default)s)")
     parser.add_argument("--save-minutes", type=float, default=3.0)
     parser.add_argument("--snapshot-steps", type=int, default=500)
     parser.add_argument("--port", type=int, default=29512)
