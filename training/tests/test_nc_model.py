@@ -10,7 +10,7 @@ import torch
 
 from onnx import helper, numpy_helper
 
-from training.nc_model import level_check, loss, pipeline, quantize, stream
+from training.nc_model import level_check, loss, pipeline, quantize, stream, train
 from training.metrics import noise_attenuation_db, speech_damage_db
 from training.nc_model.enhance import clean
 from training.nc_model.export import EXPORT_DIR, export, load
@@ -183,6 +183,30 @@ class LossTest(unittest.TestCase):
             got = loss.high_band_gain_db(torch.from_numpy(output), torch.from_numpy(target),
                                          torch.tensor([16000.0, 12000.0], dtype=torch.float64), 32000)
             np.testing.assert_allclose(got.numpy(), 20 * np.log10(high_gain), atol=0.3)
+
+
+class MemoryPool:
+    """Mixtures held in memory, shaped as the training pool."""
+
+    def __len__(self):
+        return len(self.noisy)
+
+
+class RemixTest(unittest.TestCase):
+    def test_remixed_excerpts_carry_another_noise_at_a_drawn_snr(self):
+        rng = np.random.default_rng(8)
+        pool = MemoryPool()
+        pool.target = rng.normal(size=(6, 4000)).astype(np.float16)
+        pool.noisy = (pool.target + rng.normal(size=(6, 4000)) * rng.uniform(0.1, 3, (6, 1))).astype(np.float16)
+        pool.target[5] = 0  # a noise-only mixture: nothing to set an SNR against
+        noisy, target, picks = train.excerpts(pool, rng, 64, 1000)
+        np.testing.assert_array_equal(train.remix(noisy, target, pool, rng, 0.0), noisy)
+        mixed = train.remix(noisy, target, pool, rng, 1.0)
+        speech = np.mean(target ** 2, -1)
+        snr = 10 * np.log10(speech[picks != 5] / np.mean((mixed - target)[picks != 5] ** 2, -1))
+        self.assertTrue(np.all((snr > train.REMIX_SNR_DB[0] - 1e-3) & (snr < train.REMIX_SNR_DB[1] + 1e-3)), snr)
+        self.assertGreater(np.ptp(snr), 10, "the SNR is drawn afresh for every excerpt")
+        np.testing.assert_array_equal(mixed[picks == 5], noisy[picks == 5])
 
 
 class LevelCheckTest(unittest.TestCase):
