@@ -200,6 +200,7 @@ class ExportTest(unittest.TestCase):
         float_mask, float_coefficients = run_graph_hops(model, log_power, complex_features)
         quantised, rewritten = quantize.quantise(model, min_weights=64)
         self.assertGreater(len(rewritten), 5)
+        self.assertNotIn("gain_out", rewritten, "the gain layer stays in float")
         self.assertIn("MatMulInteger", {n.op_type for n in quantised.graph.node})
         mask, coefficients = run_graph_hops(quantised, log_power, complex_features)
         np.testing.assert_allclose(mask, float_mask, atol=0.03)
