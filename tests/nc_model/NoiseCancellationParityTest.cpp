@@ -25,9 +25,16 @@ std::vector<float> readFloats(const std::string& name) {
 }
 
 // The engine's DeepFilterNet pipeline with the shipped noise-cancellation
-// container gives what the training code's streaming pipeline gives
-// (training/nc_model/stream.py, fixture made by the build from the committed
-// weights): same 32 kHz stream, 10 ms frames, level 100, delay included.
+// container gives what the training code's streaming pipeline gives with the
+// same graph (training/nc_model/stream.py evaluating it in numpy, fixture made
+// by the build from the committed graph): same 32 kHz stream, 10 ms frames,
+// level 100, delay included. The graph's int8 products quantise their input
+// per run; where the runtime's float arithmetic before them rounds an element
+// to the other side of a quantisation step, one step moves, and the recurrent
+// states carry it on. Measured with six trained weight sets: -76 to -85 dB
+// and at most 3.4 in 16-bit scale (the float graph: -124 dB); the int8 graph
+// differs from the float one by -46 dB (78 in 16-bit scale), which these bounds
+// still catch.
 TEST(NoiseCancellationParity, DfProcessorMatchesThePythonPipeline) {
     Configuration configuration;
     configuration.outputSampleRate = kRate;
@@ -63,8 +70,8 @@ TEST(NoiseCancellationParity, DfProcessorMatchesThePythonPipeline) {
     ASSERT_GT(energy, 0.0);
     const double relativeDb = 10.0 * std::log10(std::max(error, 1e-30) / energy);
     std::printf("relative error %.1f dB, largest difference %.4f (16-bit scale)\n", relativeDb, worst);
-    EXPECT_LT(relativeDb, -80.0);
-    EXPECT_LT(worst, 1.0);  // in 16-bit scale
+    EXPECT_LT(relativeDb, -65.0);
+    EXPECT_LT(worst, 16.0);  // in 16-bit scale
 }
 
 }  // namespace

@@ -5,9 +5,10 @@
 // makes, whatever the session options: its allocations are counted apart and
 // reported as the test's properties "runtime_runs",
 // "allocations_in_runtime_run" and "allocations_per_frame", and held under a
-// bound per run that the exported graphs meet with a quarter to spare (the
-// shipped wide network 172 per run, the grouped one 224), so that a graph
-// exported into many more small nodes is caught.
+// bound per run that the exported graphs meet (the shipped wide network's
+// graph with int8 products 258 per run, its float graph 172, the grouped
+// float graph 224), so that a graph exported into many more small nodes is
+// caught.
 #include <gtest/gtest.h>
 
 #include <algorithm>

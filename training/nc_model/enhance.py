@@ -32,7 +32,9 @@ def resample(x, rate_in, rate_out):
 
 
 def clean(net, x, rate, stream_frame_ms=None):
-    """Float samples in full scale 1.0 at any rate → cleaned samples, same length."""
+    """Float samples in full scale 1.0 at any rate → cleaned samples, same length.
+
+    With stream_frame_ms, `net` may also be the network's one-hop graph (an ONNX model)."""
     work = resample(x, rate, pipeline.RATE) * 32768.0
     if stream_frame_ms is None:
         n = math.ceil(len(work) / pipeline.HOP) * pipeline.HOP + pipeline.HOP

@@ -1,13 +1,17 @@
 """Exports the trained network as a one-hop ONNX graph, and the processing parameters.
 
-    /usr/bin/python3 -m training.nc_model.export [--weights /var/cache/murmo-train/nc2/final.pt] [--int8]
+    /usr/bin/python3 -m training.nc_model.export [--weights /var/cache/murmo-train/nc2/final.pt] [--float]
 
 Writes models/noise-cancellation/nc_model.onnx, the weights nc_model.pt (for the
 Python pipeline) and fpConfig.json. The graph (`graph.py`) has the inputs, by
 position: log power [1, 481], complex features [1, 300], then the states; its
 outputs: gain mask [1, 481], deep-filter coefficients [1, 1500], then the next
-states at the same positions as their inputs. With --int8 its large matrix
-products are quantised (`quantize.py`).
+states at the same positions as their inputs. Its large matrix products but
+the gain layer's are quantised to int8 (`quantize.py`); --float leaves them
+all in float. The build makes the container and the parity fixture from the
+graph written here; re-exporting the committed weights gives the same file:
+
+    /usr/bin/python3 -m training.nc_model.export --weights models/noise-cancellation/nc_model.pt
 """
 import argparse
 import pathlib
@@ -22,7 +26,7 @@ from .pipeline import PipelineConfig
 EXPORT_DIR = pathlib.Path(__file__).resolve().parents[2] / "models" / "noise-cancellation"
 
 
-def export(net, onnx_path, int8=False):
+def export(net, onnx_path, int8=True):
     model = graph.build(net.eval())
     onnx.save(quantize.quantise(model)[0] if int8 else model, str(onnx_path))
 
@@ -35,7 +39,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--weights", default="/var/cache/murmo-train/nc2/final.pt")
     parser.add_argument("--out", default=str(EXPORT_DIR))
-    parser.add_argument("--int8", action="store_true", help="quantise the large matrix products")
+    parser.add_argument("--float", dest="int8", action="store_false", help="leave every product in float")
     args = parser.parse_args()
     out = pathlib.Path(args.out)
     out.mkdir(parents=True, exist_ok=True)

@@ -1,21 +1,30 @@
 """Dynamic int8 quantisation of the matrix products of a one-hop graph.
 
-    /usr/bin/python3 -m training.nc_model.quantize IN.onnx OUT.onnx [--min-weights 16384]
+    /usr/bin/python3 -m training.nc_model.quantize IN.onnx OUT.onnx [--min-weights 16384] [--keep NAME ...]
 
 Every MatMul, and every Gemm without transposes or scaling, whose right
-operand is a constant of at least --min-weights elements becomes what ONNX
+operand is a constant of at least --min-weights elements (but the products
+named by --keep, by default the gain layer) becomes what ONNX
 Runtime's own dynamic quantiser makes of it: the activation quantised at run
 time (DynamicQuantizeLinear: uint8, scale and zero point from its range), the
 weights stored as int8 with one symmetric scale per output column,
 MatMulInteger to int32, Cast to float, Mul by activation scale × column
 scale, and the Gemm's bias added. The runtime fuses that pattern into its
 quantised product kernels when it optimises the graph.
+
+The gain layer stays in float: its outputs go through a sigmoid, and where
+it turns noise down the gain is small and changes by a factor e^δ for an
+error δ in its input, so the activation's rounding there costs noise-only
+attenuation (0.1 dB on the validation set), and its product is too small to
+save time.
 """
 import argparse
 
 import numpy as np
 import onnx
 from onnx import TensorProto, helper, numpy_helper
+
+FLOAT_PRODUCTS = ("gain_out",)
 
 
 def quantise_columns(weight):
@@ -31,15 +40,17 @@ def _plain_gemm(node):
             and attributes.get("alpha", 1.0) == 1.0 and attributes.get("beta", 1.0) == 1.0)
 
 
-def quantise(model, min_weights=16384):
-    """The model with its large constant-weight products quantised; returns (model, names of the rewritten nodes)."""
+def quantise(model, min_weights=16384, keep=FLOAT_PRODUCTS):
+    """The model with its large constant-weight products quantised, but those named in `keep` (their outputs);
+    returns (model, names of the rewritten nodes)."""
     graph = model.graph
     constants = {t.name: t for t in graph.initializer}
     nodes, rewritten, used = [], [], set()
     for node in graph.node:
         weight = constants.get(node.input[1]) if len(node.input) > 1 else None
         eligible = (node.op_type == "MatMul" or (node.op_type == "Gemm" and _plain_gemm(node)))
-        if not eligible or weight is None or int(np.prod(weight.dims)) < min_weights or node.input[0] in constants:
+        if (not eligible or weight is None or int(np.prod(weight.dims)) < min_weights or node.input[0] in constants
+                or node.output[0] in keep):
             nodes.append(node)
             continue
         name = node.output[0]
@@ -80,8 +91,10 @@ def main():
     parser.add_argument("source")
     parser.add_argument("target")
     parser.add_argument("--min-weights", type=int, default=16384, help="smallest weight matrix to quantise")
+    parser.add_argument("--keep", action="append",
+                        help=f"a product (its output) to leave in float (default: {', '.join(FLOAT_PRODUCTS)})")
     args = parser.parse_args()
-    model, rewritten = quantise(onnx.load(args.source), args.min_weights)
+    model, rewritten = quantise(onnx.load(args.source), args.min_weights, args.keep or FLOAT_PRODUCTS)
     onnx.save(model, args.target)
     print(f"quantised {len(rewritten)} products: {', '.join(rewritten)}")
 

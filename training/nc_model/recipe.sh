@@ -36,4 +36,6 @@ train --init "$RUNS/wide/final.pt" --steps 270 --lr 3e-4 --level-weight 0.2 --di
 train --procs 5 --init "$RUNS/wide-level/final.pt" --steps 1400 --lr 3e-4 --level-weight 0.2 --quiet-weight 1.0 \
     --snapshot-steps 350 --dir "$RUNS/wide-quiet"
 
+# The graph the build packs, its large products in int8 (the gain layer's in
+# float); the build makes the container and the parity fixture from it.
 "$PYTHON" -m training.nc_model.export --weights "$RUNS/wide-quiet/final.pt"

@@ -8,8 +8,10 @@ by the processor's output delay.
 import collections
 
 import numpy as np
+import onnx
 import torch
 
+from .onnx_eval import Graph
 from .pipeline import EPS, FRAME, HOP, PipelineConfig, vorbis_window
 
 # Output delay in working samples per stream frame duration (ms) at 32 kHz.
@@ -97,11 +99,27 @@ class NetworkStepper:
         return mask[0].numpy(), coefficients[0].numpy()
 
 
+class GraphStepper:
+    """One run of the exported one-hop graph per hop (`onnx_eval`), the states carried like the engine's."""
+
+    def __init__(self, model):
+        self.graph = Graph(model)
+        self.states = [np.zeros(s, np.float32) for s in self.graph.state_shapes]
+
+    def __call__(self, log_power, complex_features):
+        feeds = dict(zip(self.graph.inputs, [log_power[None], complex_features[None], *self.states]))
+        mask, coefficients, *self.states = self.graph(feeds)
+        return mask[0], coefficients[0]
+
+
 def process(net, x, frame_ms=10, config=PipelineConfig()):
-    """A 32 kHz signal (16-bit scale) through the streaming pipeline, frame by frame: same length, delayed."""
+    """A 32 kHz signal (16-bit scale) through the streaming pipeline, frame by frame: same length, delayed.
+
+    net: the network (`NcNet`) or its exported one-hop graph (an ONNX model)."""
     stream_frame = 32 * frame_ms
     delay = OUTPUT_DELAY[frame_ms]
-    pre, post, step = Preprocessor(config), Postprocessor(config), NetworkStepper(net)
+    step = GraphStepper(net) if isinstance(net, onnx.ModelProto) else NetworkStepper(net)
+    pre, post = Preprocessor(config), Postprocessor(config)
     pending = np.zeros(HOP, np.float32)
     output = np.zeros(delay, np.float32)
     result = []

@@ -8,9 +8,7 @@ import numpy as np
 import onnx
 import torch
 
-from onnx import helper, numpy_helper
-
-from training.nc_model import level_check, loss, pipeline, quantize, stream, train
+from training.nc_model import level_check, loss, onnx_eval, pipeline, quantize, stream, train
 from training.metrics import noise_attenuation_db, speech_damage_db
 from training.nc_model.enhance import clean
 from training.nc_model.export import EXPORT_DIR, export, load
@@ -21,58 +19,10 @@ SMALL_WIDE = NetConfig(band_embed=8, low_embed=8, encoder=16, encoder_groups=1, 
                        gain_skip=False)
 
 
-def _dynamic_quantize(x):
-    """ONNX DynamicQuantizeLinear: uint8 over the range of x widened to 0 (scale 1 for all zeros, as the runtime)."""
-    scale = np.float32((max(x.max(), 0) - min(x.min(), 0)) / 255) or np.float32(1)
-    zero = np.uint8(np.clip(np.round(-min(x.min(), 0) / scale), 0, 255))
-    return [np.clip(np.round(x / scale) + zero, 0, 255).astype(np.uint8), scale, zero]
-
-
-# The operators of the exported graphs, as the ONNX operator definitions state them (no attribute but axis).
-ONNX_OPS = {
-    "Gemm": lambda x, axis: [x[0] @ x[1] + x[2]],
-    "Concat": lambda x, axis: [np.concatenate(x, axis)],
-    "Split": lambda x, axis: np.split(x[0], np.cumsum(x[1])[:-1] if len(x) > 1 else 2, axis),
-    "Reshape": lambda x, axis: [x[0].reshape(x[1])],
-    "Gather": lambda x, axis: [np.take(x[0], x[1], axis)],
-    "Relu": lambda x, axis: [np.maximum(x[0], 0)],
-    "Sigmoid": lambda x, axis: [1 / (1 + np.exp(-x[0]))],
-    "Tanh": lambda x, axis: [np.tanh(x[0])],
-    "Exp": lambda x, axis: [np.exp(x[0])],
-    "Add": lambda x, axis: [x[0] + x[1]],
-    "Sub": lambda x, axis: [x[0] - x[1]],
-    "Mul": lambda x, axis: [x[0] * x[1]],
-    "Clip": lambda x, axis: [np.clip(x[0], x[1], x[2])],
-    "DynamicQuantizeLinear": lambda x, axis: _dynamic_quantize(x[0]),
-    "MatMulInteger": lambda x, axis: [(x[0].astype(np.int32) - x[2].astype(np.int32)) @ x[1].astype(np.int32)],
-    "Cast": lambda x, axis: [x[0].astype(np.float32)],
-}
-
-
-def run_graph(model, feeds):
-    """The graph's outputs for `feeds` (name → array), evaluated node by node in numpy."""
-    values = {t.name: numpy_helper.to_array(t) for t in model.graph.initializer}
-    values.update(feeds)
-    for node in model.graph.node:
-        attributes = {a.name: helper.get_attribute_value(a) for a in node.attribute}
-        axis = attributes.pop("axis", 0)
-        attributes.pop("to", None)
-        assert not attributes, f"{node.op_type} {attributes}"
-        for name, value in zip(node.output, ONNX_OPS[node.op_type]([values[i] for i in node.input], axis)):
-            values[name] = value
-    return [values[v.name] for v in model.graph.output]
-
-
 def run_graph_hops(model, log_power, complex_features):
     """Masks [hops, 481] and coefficients [hops, 1500] of the one-hop graph over hops, states from zeros."""
-    shape = lambda v: [d.dim_value for d in v.type.tensor_type.shape.dim]
-    states = [np.zeros(shape(v), np.float32) for v in model.graph.input[2:]]
-    masks, coefficients = [], []
-    for lp, cf in zip(log_power, complex_features):
-        feeds = dict(zip([v.name for v in model.graph.input], [lp[None], cf[None], *states]))
-        mask, coefficient, *states = run_graph(model, feeds)
-        masks.append(mask[0])
-        coefficients.append(coefficient[0])
+    step = stream.GraphStepper(model)
+    masks, coefficients = zip(*(step(lp, cf) for lp, cf in zip(log_power, complex_features)))
     return np.array(masks), np.array(coefficients)
 
 
@@ -241,7 +191,7 @@ class ExportTest(unittest.TestCase):
     def _export(self, net):
         with tempfile.TemporaryDirectory() as folder:
             path = pathlib.Path(folder) / "net.onnx"
-            export(net, path)
+            export(net, path, int8=False)
             return onnx.load(str(path))
 
     def test_one_hop_graph_has_fixed_shapes_and_paired_states(self):
@@ -274,10 +224,23 @@ class ExportTest(unittest.TestCase):
         float_mask, float_coefficients = run_graph_hops(model, log_power, complex_features)
         quantised, rewritten = quantize.quantise(model, min_weights=64)
         self.assertGreater(len(rewritten), 5)
+        self.assertNotIn("gain_out", rewritten, "the gain layer stays in float")
         self.assertIn("MatMulInteger", {n.op_type for n in quantised.graph.node})
         mask, coefficients = run_graph_hops(quantised, log_power, complex_features)
         np.testing.assert_allclose(mask, float_mask, atol=0.03)
         np.testing.assert_allclose(coefficients, float_coefficients, atol=0.03 * np.abs(float_coefficients).max())
+
+    def test_activation_quantises_as_the_operator_definition_states(self):
+        # The examples of ONNX's DynamicQuantizeLinear: mixed signs, all positive, all negative.
+        cases = [([0, 2, -3, -2.5, 1.34, 0.5], 5 / 255, 153, [153, 255, 0, 26, 221, 179]),
+                 ([1, 2.1, 1.3, 2.5, 3.34, 4.0, 1.5, 2.6, 3.9, 4.0, 3.0, 2.345], 4 / 255, 0,
+                  [64, 134, 83, 159, 213, 255, 96, 166, 249, 255, 191, 149]),
+                 ([-1.0, -2.1, -1.3, -2.5, -3.34, -4.0], 4 / 255, 255, [191, 121, 172, 96, 42, 0])]
+        for x, scale, zero, want in cases:
+            q, got_scale, got_zero = onnx_eval.dynamic_quantize(np.array(x, np.float32))
+            np.testing.assert_array_equal(q, want)
+            self.assertAlmostEqual(float(got_scale), scale, places=7)
+            self.assertEqual(got_zero, zero)
 
     def test_weights_quantise_per_column_within_half_a_step(self):
         weight = np.random.default_rng(7).standard_normal((40, 6)) * np.array([1e-3, 0.1, 1, 10, 100, 0])
@@ -301,15 +264,25 @@ class ExportTest(unittest.TestCase):
 
 
 class ShippedModelTest(unittest.TestCase):
-    """The committed weights on the repository's short samples, through the Python pipeline."""
+    """The committed graph, the one the container holds, on the repository's short samples."""
 
     SAMPLES = pathlib.Path(__file__).resolve().parents[2] / "samples"
 
+    def test_committed_graph_is_the_export_of_the_committed_weights(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = pathlib.Path(folder) / "nc_model.onnx"
+            export(load(EXPORT_DIR / "nc_model.pt"), path)
+            self.assertEqual(path.read_bytes(), (EXPORT_DIR / "nc_model.onnx").read_bytes(),
+                             "re-export the weights: python3 -m training.nc_model.export --weights "
+                             "models/noise-cancellation/nc_model.pt")
+
     def _clean(self, name):
+        """The sample and its cleaned form through the streaming pipeline, delay removed."""
         import soundfile as sf
         x, rate = sf.read(str(self.SAMPLES / name), dtype="float32")
-        with torch.no_grad():
-            return x, clean(load(EXPORT_DIR / "nc_model.pt"), x, rate)
+        y = clean(onnx.load(str(EXPORT_DIR / "nc_model.onnx")), x, rate, stream_frame_ms=10)
+        delay = stream.OUTPUT_DELAY[10] * rate // pipeline.RATE
+        return x[:len(y) - delay], y[delay:]
 
     def test_noise_only_is_attenuated_and_clean_speech_kept(self):
         noise, cleaned = self._clean("noise.wav")
