@@ -27,11 +27,18 @@ from onnx import TensorProto, helper, numpy_helper
 FLOAT_PRODUCTS = ("gain_out",)
 
 
+# The weights use 7 of int8's bits. On x86 processors without VNNI the
+# runtime's uint8 × int8 kernel adds adjacent products in saturating 16-bit
+# lanes: 255 × 127 × 2 overflows and moves the output (by -33 dB on the
+# sample), while 255 × 63 × 2 cannot.
+WEIGHT_LIMIT = 63
+
+
 def quantise_columns(weight):
-    """int8 weights [..., K, N] and float scales [..., 1, N], symmetric per output column."""
-    scale = np.abs(weight).max(axis=-2, keepdims=True) / 127.0
+    """int8 weights [..., K, N] within ±WEIGHT_LIMIT and float scales [..., 1, N], symmetric per output column."""
+    scale = np.abs(weight).max(axis=-2, keepdims=True) / WEIGHT_LIMIT
     scale = np.where(scale > 0, scale, 1.0).astype(np.float32)
-    return np.clip(np.round(weight / scale), -127, 127).astype(np.int8), scale
+    return np.clip(np.round(weight / scale), -WEIGHT_LIMIT, WEIGHT_LIMIT).astype(np.int8), scale
 
 
 def _plain_gemm(node):

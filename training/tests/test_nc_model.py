@@ -246,8 +246,10 @@ class ExportTest(unittest.TestCase):
         weight = np.random.default_rng(7).standard_normal((40, 6)) * np.array([1e-3, 0.1, 1, 10, 100, 0])
         q, scale = quantize.quantise_columns(weight)
         self.assertEqual(q.dtype, np.int8)
-        np.testing.assert_array_equal(np.abs(q).max(0)[:5], 127)
+        np.testing.assert_array_equal(np.abs(q).max(0)[:5], quantize.WEIGHT_LIMIT)
         self.assertTrue(np.all(np.abs(q * scale - weight) <= scale / 2 + 1e-12))
+        # Any two adjacent uint8 × weight products fit a signed 16-bit lane.
+        self.assertLessEqual(2 * 255 * int(np.abs(q).max()), np.iinfo(np.int16).max)
 
     def test_shipped_processing_parameters(self):
         config = json.loads((EXPORT_DIR / "fpConfig.json").read_text())
