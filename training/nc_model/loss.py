@@ -85,6 +85,13 @@ def residual_db(output, noisy, eps=1e-3):
     return 10 * torch.log10(((output ** 2).sum(-1) + eps) / ((noisy ** 2).sum(-1) + eps))
 
 
+def quiet_loss(output, noisy, goal_db=QUIET_GOAL_DB):
+    """For noise-only items: the mean, per 10 dB, of how far each output stays above goal_db relative to its
+    input, and the items' residuals in dB."""
+    residual = residual_db(output, noisy)
+    return torch.relu(residual - goal_db).mean() / 10, residual
+
+
 def loss(output, target, noisy, bandwidth_hz, rate, sisdr_weight=SISDR_WEIGHT, level_weight=LEVEL_WEIGHT,
          stoi_weight=STOI_WEIGHT, quiet_weight=QUIET_WEIGHT):
     """Scalar loss and its parts (spectral, SI-SDR, level error in dB, STOI, noise-only residual in dB).
@@ -114,8 +121,7 @@ def loss(output, target, noisy, bandwidth_hz, rate, sisdr_weight=SISDR_WEIGHT, l
         if stoi_weight:
             intelligibility = stoi(target[has_speech], output[has_speech], rate).mean()
     if (~has_speech).any():
-        residual = residual_db(output[~has_speech], noisy[~has_speech])
-        quiet = torch.relu(residual - QUIET_GOAL_DB).mean() / 10
+        quiet, residual = quiet_loss(output[~has_speech], noisy[~has_speech])
         residual = residual.mean()
     else:
         quiet = zero

@@ -1,6 +1,7 @@
 """Voice-isolation model: weight files, the network step, the pipeline copies and the shipped model."""
 import json
 import struct
+import types
 import unittest
 
 import numpy as np
@@ -9,7 +10,7 @@ import torch
 
 from training.metrics.levels import power_db
 from training.metrics import si_sdr, stoi
-from training.vi_model import pipeline, train
+from training.vi_model import data, pipeline, train
 from training.vi_model.clean import MODEL_DIR, Cleaner, MiniGruStep, resample
 from training.vi_model.differentiable import Pipeline
 from training.vi_model.engine_resampler import engine_resample
@@ -199,6 +200,40 @@ class LossTest(unittest.TestCase):
         capped = lambda db: -10 * np.log10(10 ** (-db / 10) + 10 ** (-train.SI_SDR_CAP_DB / 10))
         expected = -np.mean([capped(si_sdr(n.double().numpy(), t.double().numpy())) for n, t in zip(noisy, s)])
         self.assertAlmostEqual(float(train.neg_si_sdr(noisy, s)), expected, delta=0.1)
+
+
+    def test_quiet_term_is_zero_for_silence_and_grows_with_the_noise_left(self):
+        """Per 10 dB the output of noise alone stays above the goal; examples with speech pay nothing."""
+        rng = np.random.default_rng(7)
+        noisy = torch.from_numpy((rng.standard_normal((2, 9600)) * 1000).astype(np.float32))
+        target = torch.stack([torch.zeros(9600), noisy[1]])
+        pipe = Pipeline(np.zeros(150), np.ones(150))
+        frames = pipe.analyse(noisy).shape[1]
+        batch = (noisy, target, torch.ones(2, frames), torch.full((2,), 16000.0), torch.zeros(2, 9600))
+        # The squared gain acts on amplitude: the noise-only example's output is 40 log10(gain) dB down.
+        for residual_db, expected in [(None, 0.0), (-40.0, 0.0), (-30.0, 0.0), (-20.0, 1.0), (-10.0, 2.0),
+                                      (0.0, 3.0)]:
+            gain = 0.0 if residual_db is None else 10 ** (residual_db / 40)
+            outputs = torch.ones(2, frames, 150)
+            outputs[0] = gain
+            model = lambda features: (outputs, None)
+            with self.subTest(residual_db=residual_db):
+                term = (train.run(model, pipe, *batch, quiet_weight=2.0)[0] - train.run(model, pipe, *batch)[0]) / 2
+                self.assertAlmostEqual(float(term), expected, delta=0.02)
+
+    def test_noise_only_share(self):
+        """The default share keeps the fixed slot; any share leaves the clean and nearly clean slots alone."""
+        gen = types.SimpleNamespace(rng=lambda index, stream: np.random.default_rng([1, stream, index]))
+        for share in (0.0, 1 / 16, data.NOISE_ONLY_SHARE, 0.25, data.NOISE_ONLY_MAX):
+            with self.subTest(share=share):
+                picked = np.array([data.noise_only(gen, i, share) for i in range(8000)])
+                self.assertAlmostEqual(picked.mean(), share, delta=0.01)
+                self.assertFalse(picked[0::8].any() or picked[4::8].any())
+                if share >= data.NOISE_ONLY_SHARE:
+                    self.assertTrue(picked[6::8].all())
+        self.assertEqual(np.flatnonzero([data.noise_only(gen, i) for i in range(24)]).tolist(), [6, 14, 22])
+        with self.assertRaises(ValueError):
+            data.noise_only(gen, 1, 0.8)
 
 
 class ShippedModelTest(unittest.TestCase):

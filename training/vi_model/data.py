@@ -13,7 +13,9 @@ TRAIN_MIX = MixConfig(seconds=3.0, p_competing=0.5)
 HIGH_SNR_EVERY = 8          # every 8th example is nearly clean speech,
 HIGH_SNR_DB = (30.0, 50.0)
 CLEAN_EVERY = 8             # every 8th, four later, exactly clean,
-NOISE_ONLY_EVERY = 8        # and every 8th, six later, noise alone (silent target)
+NOISE_ONLY_EVERY = 8        # and every 8th, six later, noise alone (silent target):
+NOISE_ONLY_SHARE = 1 / NOISE_ONLY_EVERY
+NOISE_ONLY_MAX = 6 / 8      # a larger share takes the other noisy slots, never the clean or nearly clean ones
 
 
 def generator(split, seed, cache=DEFAULT_CACHE, config=TRAIN_MIX):
@@ -23,8 +25,24 @@ def generator(split, seed, cache=DEFAULT_CACHE, config=TRAIN_MIX):
                             RoomPool.from_index(index, split))
 
 
-def example(gen, index):
-    """(noisy, target, loudness gains per frame, bandwidth, competing talker as heard) in 16-bit scale, float32."""
+def noise_only(gen, index, share=NOISE_ONLY_SHARE):
+    """Whether example `index` is noise alone, for a share of noise-only examples up to NOISE_ONLY_MAX: the
+    fixed noise-only slot is kept (thinned below the default share), the other noisy slots drawn from above it."""
+    if not 0 <= share <= NOISE_ONLY_MAX:
+        raise ValueError(f"noise-only share {share} is outside 0..{NOISE_ONLY_MAX}")
+    slot = index % NOISE_ONLY_EVERY
+    if slot in (0, CLEAN_EVERY // 2):
+        return False
+    if slot == NOISE_ONLY_EVERY * 3 // 4:
+        chance = min(1.0, share * NOISE_ONLY_EVERY)
+    else:
+        chance = max(0.0, (share * NOISE_ONLY_EVERY - 1) / (NOISE_ONLY_EVERY - 3))
+    return chance == 1.0 or (chance > 0 and gen.rng(index, stream=10).random() < chance)
+
+
+def example(gen, index, noise_only_share=NOISE_ONLY_SHARE):
+    """(noisy, target, loudness gains per frame, bandwidth, competing talker as heard) in 16-bit scale, float32;
+    a share `noise_only_share` of the examples is noise alone."""
     snr = None
     if index % HIGH_SNR_EVERY == 0:
         snr = gen.rng(index, stream=9).uniform(*HIGH_SNR_DB)
@@ -32,7 +50,7 @@ def example(gen, index):
     mixture, target, competing = m.noisy, m.target_vi, m.interference
     if index % CLEAN_EVERY == CLEAN_EVERY // 2:
         mixture, competing = target, np.zeros_like(target)
-    elif index % NOISE_ONLY_EVERY == NOISE_ONLY_EVERY * 3 // 4:
+    elif noise_only(gen, index, noise_only_share):
         mixture, target, competing = m.noise, np.zeros_like(target), np.zeros_like(target)
     noisy = np.clip(mixture * SCALE, -32768, 32767).astype(np.float32)
     gains = pipeline.loudness_gains(pipeline.frames(noisy))
@@ -43,9 +61,10 @@ def example(gen, index):
 class Examples(torch.utils.data.IterableDataset):
     """Endless examples from a start index, split between loader workers."""
 
-    def __init__(self, split, seed, start=0, config=TRAIN_MIX):
+    def __init__(self, split, seed, start=0, config=TRAIN_MIX, noise_only_share=NOISE_ONLY_SHARE):
         super().__init__()
         self.split, self.seed, self.start, self.config = split, seed, start, config
+        self.noise_only_share = noise_only_share
 
     def __iter__(self):
         info = torch.utils.data.get_worker_info()
@@ -54,7 +73,7 @@ class Examples(torch.utils.data.IterableDataset):
         gen = generator(self.split, self.seed, config=self.config)
         index = self.start + worker
         while True:
-            yield example(gen, index)
+            yield example(gen, index, self.noise_only_share)
             index += workers
 
 

@@ -20,6 +20,7 @@ import torch
 
 from ..metrics import si_sdr
 from ..metrics.stoi_torch import stoi
+from ..nc_model.loss import QUIET_GOAL_DB, quiet_loss
 from . import data, pipeline
 from .differentiable import Pipeline
 from .network import MiniGru
@@ -105,7 +106,7 @@ def ideal_band_mask_loss(pipe, spectrum, target, outputs):
 
 
 def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SISDR_WEIGHT, stoi_weight=0.0,
-        competing_weight=0.0, mask_weight=0.0, level_weight=0.0):
+        competing_weight=0.0, mask_weight=0.0, level_weight=0.0, quiet_weight=0.0, quiet_goal_db=QUIET_GOAL_DB):
     spectrum = pipe.analyse(noisy)
     outputs, _ = model(pipe.features(spectrum, gains))
     y = pipe.synthesise(spectrum, outputs)
@@ -122,6 +123,10 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
             loss = loss - stoi_weight * stoi(s[speech], y[speech], pipeline.RATE).mean()
         if level_weight:
             loss = loss + level_weight * level_loss(pipe, noisy[speech], target[speech], outputs[speech])
+    # Noise alone: the spectral term's distance from silence fades as the output gets quiet; this term keeps
+    # asking until the output is quiet_goal_db below the input.
+    if quiet_weight and not speech.all():
+        loss = loss + quiet_weight * quiet_loss(y[~speech], noisy[~speech, :y.shape[1]], quiet_goal_db)[0]
     if mask_weight:
         loss = loss + mask_weight * ideal_band_mask_loss(pipe, spectrum, target, outputs)
     # The mask acts linearly on the mixture, so the competing talker's share of the output is its own
@@ -140,7 +145,7 @@ def weights_of(model_dir):
 
 def validate(model, pipe, batch):
     """(loss, mean SI-SDR gain over noisy mixtures, mean competing-talker level below the main talker in dB,
-    mean level change of the main talker in dB)."""
+    mean level change of the main talker in dB, mean output level of noise alone relative to the input in dB)."""
     model.eval()
     with torch.no_grad():
         loss, y, s, outputs = run(model, pipe, *batch)
@@ -148,10 +153,11 @@ def validate(model, pipe, batch):
         talker, speech = audible(competing), audible(target)
         competing_db = competing_level_db(pipe, competing[talker], target[talker], outputs[talker]).mean()
         speech_db = level_change_db(pipe, target[speech], outputs[speech]).mean()
+        noise_db = quiet_loss(y[~speech], noisy[~speech])[1].mean()
     gain = [si_sdr(yy.double().numpy(), ss.double().numpy()) - si_sdr(nn.double().numpy(), ss.double().numpy())
             for yy, ss, nn in zip(y, s, noisy) if audible(ss) and not torch.equal(nn, ss)]
     model.train()
-    return float(loss), float(np.mean(gain)), float(competing_db), float(speech_db)
+    return float(loss), float(np.mean(gain)), float(competing_db), float(speech_db), float(noise_db)
 
 
 def main():
@@ -174,10 +180,19 @@ def main():
                         help="weight of the outputs' distance from the ideal band mask")
     parser.add_argument("--level-weight", type=float, default=0.0,
                         help="weight of the main talker's squared level change under the gains, in units of 10 dB")
+    parser.add_argument("--p-noise-only", type=float, default=data.NOISE_ONLY_SHARE,
+                        help=f"share of noise-only examples, up to {data.NOISE_ONLY_MAX:g} (%(default)g)")
+    parser.add_argument("--quiet-weight", type=float, default=0.0,
+                        help="weight per 10 dB a noise-only example's output stays above --quiet-goal-db of its input")
+    parser.add_argument("--quiet-goal-db", type=float, default=QUIET_GOAL_DB,
+                        help="noise-only output level relative to the input below which --quiet-weight asks nothing "
+                             "(%(default)g)")
     parser.add_argument("--seconds", type=float, help="length of the training mixtures, instead of the default")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
     args = parser.parse_args()
+    if not 0 <= args.p_noise_only <= data.NOISE_ONLY_MAX:
+        parser.error(f"--p-noise-only must be within 0..{data.NOISE_ONLY_MAX:g}")
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
     folder = CHECKPOINTS / (args.name or f"s{args.state}")
@@ -220,7 +235,8 @@ def main():
         mix = dataclasses.replace(mix, p_competing=args.competing_share)
     if args.seconds:
         mix = dataclasses.replace(mix, seconds=args.seconds)
-    loader = torch.utils.data.DataLoader(data.Examples("train", SEED, start=step * args.batch, config=mix),
+    loader = torch.utils.data.DataLoader(data.Examples("train", SEED, start=step * args.batch, config=mix,
+                                                       noise_only_share=args.p_noise_only),
                                          batch_size=args.batch, num_workers=args.workers)
     if step >= args.steps:
         return
@@ -234,7 +250,8 @@ def main():
             group["lr"] = lr
         loss, *_ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight,
                        competing_weight=args.competing_weight, mask_weight=args.mask_weight,
-                       level_weight=args.level_weight)
+                       level_weight=args.level_weight, quiet_weight=args.quiet_weight,
+                       quiet_goal_db=args.quiet_goal_db)
         optimiser.zero_grad()
         loss.backward()
         if torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)):
@@ -245,10 +262,10 @@ def main():
         elapsed = time.time() - started
         done = step >= args.steps
         if step % 100 == 0 or done:
-            val_loss, val_gain, val_competing, val_speech = validate(model, pipe, val_batch)
+            val_loss, val_gain, val_competing, val_speech, val_noise = validate(model, pipe, val_batch)
             line = (f"step {step} min {elapsed / 60:.1f} hours {seconds_seen / 3600:.2f} train {np.mean(running):.4f} "
                     f"val {val_loss:.4f} val_sisdr_gain {val_gain:.2f} competing {val_competing:.1f} dB "
-                    f"speech {val_speech:+.1f} dB lr {lr:.2e}")
+                    f"speech {val_speech:+.1f} dB noise alone {val_noise:+.1f} dB lr {lr:.2e}")
             print(line, flush=True)
             log.write(line + "\n")
             log.flush()
