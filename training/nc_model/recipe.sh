@@ -30,12 +30,18 @@ fi
 # the first weights (about 9,000 steps of 24 excerpts of 2 s).
 train --network wide --steps 9000 --lr 2e-3 --dir "$RUNS/wide"
 # The speech-level term (the target's own component, whole band and above
-# 8 kHz), then the level and noise-only terms together; the shipped weights
-# are the last stage's.
+# 8 kHz), then the level and noise-only terms together.
 train --init "$RUNS/wide/final.pt" --steps 270 --lr 3e-4 --level-weight 0.2 --dir "$RUNS/wide-level"
 train --procs 5 --init "$RUNS/wide-level/final.pt" --steps 1400 --lr 3e-4 --level-weight 0.2 --quiet-weight 1.0 \
     --snapshot-steps 350 --dir "$RUNS/wide-quiet"
+# Half of the excerpts remixed (another mixture's noise at a fresh SNR) and a
+# stronger noise-only term; the shipped weights lie halfway between this
+# stage's and the last one's.
+train --procs 5 --init "$RUNS/wide-quiet/final.pt" --steps 3500 --lr 5e-4 --level-weight 0.2 --quiet-weight 2.0 \
+    --p-remix 0.5 --dir "$RUNS/wide-remix"
+"$PYTHON" -m training.nc_model.average "$RUNS/wide-quiet/final.pt" "$RUNS/wide-remix/final.pt" --share 0.5 \
+    --out "$RUNS/shipped.pt"
 
 # The graph the build packs, its large products in int8 (the gain layer's in
 # float); the build makes the container and the parity fixture from it.
-"$PYTHON" -m training.nc_model.export --weights "$RUNS/wide-quiet/final.pt"
+"$PYTHON" -m training.nc_model.export --weights "$RUNS/shipped.pt"

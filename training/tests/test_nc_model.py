@@ -8,11 +8,11 @@ import numpy as np
 import onnx
 import torch
 
-from training.nc_model import level_check, loss, onnx_eval, pipeline, quantize, stream, train
+from training.nc_model import average, level_check, loss, onnx_eval, pipeline, quantize, stream, train
 from training.metrics import noise_attenuation_db, speech_damage_db
 from training.nc_model.enhance import clean
 from training.nc_model.export import EXPORT_DIR, export, load
-from training.nc_model.model import NcNet, NetConfig
+from training.nc_model.model import NcNet, NetConfig, weights
 
 SMALL = NetConfig(band_embed=8, low_embed=8, encoder=16, decoder=8, df_bins=40)
 SMALL_WIDE = NetConfig(band_embed=8, low_embed=8, encoder=16, encoder_groups=1, decoder=8, df_bins=150,
@@ -157,6 +157,19 @@ class RemixTest(unittest.TestCase):
         self.assertTrue(np.all((snr > train.REMIX_SNR_DB[0] - 1e-3) & (snr < train.REMIX_SNR_DB[1] + 1e-3)), snr)
         self.assertGreater(np.ptp(snr), 10, "the SNR is drawn afresh for every excerpt")
         np.testing.assert_array_equal(mixed[picks == 5], noisy[picks == 5])
+
+
+class AverageTest(unittest.TestCase):
+    def test_weights_between_two_runs_of_one_network(self):
+        torch.manual_seed(3)
+        first, second = weights(NcNet(SMALL)), weights(NcNet(SMALL))
+        for share in (0.0, 0.25, 1.0):
+            mixed = average.average(first, second, share)["model"]
+            for name, value in first["model"].items():
+                torch.testing.assert_close(mixed[name], value + share * (second["model"][name] - value),
+                                           msg=(name, share))
+        with self.assertRaisesRegex(ValueError, "configurations"):
+            average.average(first, weights(NcNet(SMALL_WIDE)), 0.5)
 
 
 class LevelCheckTest(unittest.TestCase):

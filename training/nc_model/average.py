@@ -1,0 +1,35 @@
+"""Averages the parameters of two weights files of one network configuration.
+
+    /usr/bin/python3 -m training.nc_model.average A.pt B.pt --share 0.5 --out C.pt
+
+A run fine-tuned from A ends at B in the same basin; the weights between them
+trade what B gained (here: noise removed where nobody talks) against what A
+kept (speech untouched), and --share is how far towards B to go.
+"""
+import argparse
+
+import torch
+
+
+def average(first, second, share):
+    if first["config"] != second["config"]:
+        raise ValueError("the two weights files hold different network configurations")
+    if first["model"].keys() != second["model"].keys():
+        raise ValueError("the two weights files hold different parameters")
+    model = {name: torch.lerp(value, second["model"][name], share) if value.is_floating_point() else value
+             for name, value in first["model"].items()}
+    return {"config": first["config"], "model": model}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("first")
+    parser.add_argument("second")
+    parser.add_argument("--share", type=float, default=0.5, help="weight of the second file (%(default)s)")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    torch.save(average(torch.load(args.first), torch.load(args.second), args.share), args.out)
+
+
+if __name__ == "__main__":
+    main()
