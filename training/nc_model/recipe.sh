@@ -35,12 +35,18 @@ train --init "$RUNS/wide/final.pt" --steps 270 --lr 3e-4 --level-weight 0.2 --di
 train --procs 5 --init "$RUNS/wide-level/final.pt" --steps 1400 --lr 3e-4 --level-weight 0.2 --quiet-weight 1.0 \
     --snapshot-steps 350 --dir "$RUNS/wide-quiet"
 # Half of the excerpts remixed (another mixture's noise at a fresh SNR) and a
-# stronger noise-only term; the shipped weights lie halfway between this
-# stage's and the last one's.
+# stronger noise-only term; the next stage starts halfway between this
+# stage's weights and the last one's.
 train --procs 5 --init "$RUNS/wide-quiet/final.pt" --steps 3500 --lr 5e-4 --level-weight 0.2 --quiet-weight 2.0 \
     --p-remix 0.5 --dir "$RUNS/wide-remix"
 "$PYTHON" -m training.nc_model.average "$RUNS/wide-quiet/final.pt" "$RUNS/wide-remix/final.pt" --share 0.5 \
-    --out "$RUNS/shipped.pt"
+    --out "$RUNS/halfway.pt"
+# Excerpts of 4 s (260 hops, the mixtures' whole length) instead of 2 s, with
+# the same audio per step: the states and the level history run on past the
+# point where the history drops its starting value, as in a stream.
+train --procs 5 --batch 4 --hops 260 --init "$RUNS/halfway.pt" --steps 1500 --lr 3e-4 --level-weight 0.2 \
+    --quiet-weight 1.0 --p-remix 0.5 --snapshot-steps 250 --dir "$RUNS/wide-long"
+cp "$RUNS/wide-long/final.pt" "$RUNS/shipped.pt"
 
 # The graph the build packs, its large products in int8 (the gain layer's in
 # float); the build makes the container and the parity fixture from it.
