@@ -5,6 +5,7 @@ one Markdown report per mode: by SNR, noise kind, talker bandwidth, room and
 competing talker, with noise-only attenuation and clean-speech level changes.
 """
 import argparse
+import contextlib
 import json
 import pathlib
 import tempfile
@@ -36,13 +37,20 @@ def main():
     args = parser.parse_args()
 
     cleaners = [parse_cleaner(arg) for arg in args.cleaner]
-    delays = {k: float(v) for k, v in (d.split("=", 1) for d in args.delay_ms)}
     folder = build_validation_set(args.cache, args.rate)
     meta = json.loads((folder / "items.json").read_text())
     targets = np.load(folder / "targets.npz")
     inputs = sorted((folder / "in").glob("*.wav"))
     audio_seconds = sum(sf.info(str(p)).duration for p in inputs)
-    work = pathlib.Path(args.keep) if args.keep else pathlib.Path(tempfile.mkdtemp(prefix="murmo-bench-"))
+    with contextlib.ExitStack() as stack:
+        work = pathlib.Path(args.keep) if args.keep else pathlib.Path(
+            stack.enter_context(tempfile.TemporaryDirectory(prefix="murmo-bench-")))
+        report(args, cleaners, folder, meta, targets, inputs, audio_seconds, work)
+
+
+def report(args, cleaners, folder, meta, targets, inputs, audio_seconds, work):
+    """Runs and scores every cleaner with its outputs in `work`, and prints (and plots) the report."""
+    delays = {k: float(v) for k, v in (d.split("=", 1) for d in args.delay_ms)}
     results = {mode: {} for mode in MODES}
     for cleaner in cleaners:
         for mode in (MODES if cleaner.per_mode else MODES[:1]):
