@@ -1,6 +1,8 @@
 """Voice-isolation model: weight files, the network step, the pipeline copies and the shipped model."""
 import json
+import pathlib
 import struct
+import tempfile
 import types
 import unittest
 
@@ -234,6 +236,22 @@ class LossTest(unittest.TestCase):
         self.assertEqual(np.flatnonzero([data.noise_only(gen, i) for i in range(24)]).tolist(), [6, 14, 22])
         with self.assertRaises(ValueError):
             data.noise_only(gen, 1, 0.8)
+
+
+class InitTest(unittest.TestCase):
+    def test_a_run_started_from_trained_weights_reads_their_normalisation(self):
+        """Fine-tuning keeps the feature normalisation the starting weights were trained with, whether they
+        come from a training checkpoint or a model folder."""
+        norm = {"weight_MU": [1.5] * 150, "weight_SD": [2.5] * 150}
+        with tempfile.TemporaryDirectory() as tmp:
+            tmp = pathlib.Path(tmp)
+            torch.save({"model": {}, "normalisation": norm}, tmp / "with.pt")
+            torch.save({"model": {}}, tmp / "without.pt")
+            self.assertEqual(train.normalisation_of(tmp / "with.pt"), norm)
+            self.assertIsNone(train.normalisation_of(tmp / "without.pt"))
+        shipped = json.loads((MODEL_DIR / "fpConfig.json").read_text())["normalizationParams"]
+        self.assertEqual(train.normalisation_of(MODEL_DIR),
+                         {"weight_MU": shipped["weight_MU"], "weight_SD": shipped["weight_SD"]})
 
 
 class ShippedModelTest(unittest.TestCase):

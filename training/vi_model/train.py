@@ -143,6 +143,18 @@ def weights_of(model_dir):
     return MiniGru.from_records(read_records((model_dir / "trv.thw").read_bytes())).state_dict()
 
 
+def normalisation_of(init):
+    """The feature normalisation the weights of `init` were trained with: a model folder's, or that stored in a
+    training checkpoint (None for a checkpoint from before checkpoints kept it)."""
+    if init.is_dir():
+        norm = json.loads((init / "fpConfig.json").read_text())["normalizationParams"]
+    else:
+        norm = torch.load(init).get("normalisation")
+        if norm is None:
+            return None
+    return {"weight_MU": list(norm["weight_MU"]), "weight_SD": list(norm["weight_SD"])}
+
+
 def validate(model, pipe, batch):
     """(loss, mean SI-SDR gain over noisy mixtures, mean competing-talker level below the main talker in dB,
     mean level change of the main talker in dB, mean output level of noise alone relative to the input in dB)."""
@@ -200,9 +212,10 @@ def main():
 
     norm_path = folder / "normalisation.json"
     init_folder = pathlib.Path(args.init) if args.init and pathlib.Path(args.init).is_dir() else None
-    if not norm_path.exists() and init_folder:
-        norm = json.loads((init_folder / "fpConfig.json").read_text())["normalizationParams"]
-        norm_path.write_text(json.dumps({"weight_MU": norm["weight_MU"], "weight_SD": norm["weight_SD"]}))
+    if not norm_path.exists() and args.init:
+        norm = normalisation_of(pathlib.Path(args.init))
+        if norm is not None:
+            norm_path.write_text(json.dumps(norm))
     if not norm_path.exists():
         mu, sd = data.normalisation(data.generator("train", SEED))
         norm_path.write_text(json.dumps({"weight_MU": mu.tolist(), "weight_SD": sd.tolist()}))
