@@ -46,13 +46,18 @@ train --procs 5 --init "$RUNS/wide-quiet/final.pt" --steps 3500 --lr 5e-4 --leve
 # point where the history drops its starting value, as in a stream.
 train --procs 5 --batch 4 --hops 260 --init "$RUNS/halfway.pt" --steps 1500 --lr 3e-4 --level-weight 0.2 \
     --quiet-weight 1.0 --p-remix 0.5 --snapshot-steps 250 --dir "$RUNS/wide-long"
-# A second run of the same from its end, with a schedule of its own; the
-# shipped weights lie halfway between the two runs' ends.
+# A second run of the same from its end, with a schedule of its own; the next
+# stage starts halfway between the two runs' ends.
 train --procs 5 --batch 4 --hops 260 --init "$RUNS/wide-long/final.pt" --steps 2000 --lr 3e-4 --level-weight 0.2 \
     --quiet-weight 1.0 --p-remix 0.5 --dir "$RUNS/wide-long-2"
 "$PYTHON" -m training.nc_model.average "$RUNS/wide-long/final.pt" "$RUNS/wide-long-2/final.pt" --share 0.5 \
-    --out "$RUNS/shipped.pt"
+    --out "$RUNS/long-halfway.pt"
+# A quarter of the excerpts noise alone (twice the share), with the SI-SDR
+# term at 0.3 to hold the speech that closing on quiet input would take.
+train --procs 5 --batch 4 --hops 260 --init "$RUNS/long-halfway.pt" --steps 1200 --lr 2e-4 --level-weight 0.2 \
+    --quiet-weight 1.0 --p-noise-only 0.25 --sisdr-weight 0.3 --p-remix 0.5 --snapshot-steps 400 \
+    --dir "$RUNS/wide-long-quiet"
 
 # The graph the build packs, its large products in int8 (the gain layer's in
 # float); the build makes the container and the parity fixture from it.
-"$PYTHON" -m training.nc_model.export --weights "$RUNS/shipped.pt"
+"$PYTHON" -m training.nc_model.export --weights "$RUNS/wide-long-quiet/final.pt"
