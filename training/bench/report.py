@@ -3,6 +3,7 @@ import numpy as np
 import soundfile as sf
 
 from .cleaners import MODES
+from .score import BANDS
 from .validation_set import resample
 
 MODE_TITLES = {"nc": "Noise cancellation (target: all talkers, no babble)",
@@ -20,8 +21,19 @@ def _gain(rows):
     return _mean(rows, "sisdr_out") - _mean(rows, "sisdr_in")
 
 
-def _main(rows):
-    return [r for r in rows if r["kind"] == "mixture" and r.get("group", "main") == "main"]
+def _main(rows, kind="mixture"):
+    return [r for r in rows if r["kind"] == kind and r.get("group", "main") == "main"]
+
+
+LOW_FREQUENCY_GROUP = "low-frequency"
+
+
+def _low_frequency(rows):
+    """The stationary / low-frequency mixtures by SNR bucket, then all of them."""
+    picked = [r for r in rows if r["kind"] == "mixture" and r.get("group") == LOW_FREQUENCY_GROUP]
+    buckets = sorted({r["bucket"] for r in picked})
+    return ([(f"{lo:+d}…{hi:+d} dB", [r for r in picked if r["bucket"] == (lo, hi)]) for lo, hi in buckets]
+            + [("all", picked)] if picked else [])
 
 
 def bucket_rows(rows):
@@ -77,6 +89,20 @@ def _reverberation(rows):
             ("dry", [r for r in mixtures if not r["reverberant"]])]
 
 
+def _band_table(names, results):
+    """Noise-only attenuation per band: mean over the items with input in the band (lowest item)."""
+    lines = ["| noise alone, band (Hz) | " + " | ".join(f"{n} mean (lowest)" for n in names) + " |",
+             "|---|" + "---:|" * len(names)]
+    for b, (lo, hi) in enumerate(BANDS):
+        cells = [f"{lo}-{hi}"]
+        for n in names:
+            values = [r["band_attenuation_db"][b] for r in results[n]["rows"]
+                      if r["kind"] == "noise" and r["band_attenuation_db"][b] is not None]
+            cells.append(f"{np.mean(values):.1f} ({np.min(values):.1f})" if values else "")
+        lines.append("| " + " | ".join(cells) + " |")
+    return lines
+
+
 def _noise_only(rows):
     noise = [r for r in rows if r["kind"] == "noise"]
     return [(kind, [r for r in noise if r["noise_kind"] == kind]) for kind in sorted({r["noise_kind"] for r in noise})]
@@ -89,11 +115,14 @@ def mode_table(mode, results):
     lines += _snr_table(names, results)
     for title, groups_of in (("noise kind", lambda r: _groups(r, "noise_kind")),
                              ("talker bandwidth", lambda r: _groups(r, "bandwidth_class")),
-                             ("room", _reverberation), ("competing talker", _competing)):
+                             ("room", _reverberation), ("competing talker", _competing),
+                             ("stationary / low-frequency", _low_frequency)):
         lines += [""] + _split_table(title, names, results, groups_of)
+    lines += [""] + _band_table(names, results)
     lines += ["", "| measure | " + " | ".join(names) + " |", "|---|" + "---:|" * len(names)]
     summary = [
-        ("noise-only attenuation, all (dB)", lambda r: f"{_mean(r['rows'], 'attenuation_db'):.1f}"),
+        ("noise-only attenuation, all but the low-frequency group (dB)",
+         lambda r: f"{_mean(_main(r['rows'], 'noise'), 'attenuation_db'):.1f}"),
     ]
     for kind, _ in _noise_only(results[names[0]]["rows"]):
         summary.append((f"noise-only attenuation, {kind} (dB)",

@@ -4,13 +4,16 @@ import concurrent.futures
 import numpy as np
 import soundfile as sf
 
-from ..metrics import (band_level_change_db, estimate_delay, level_change_db, noise_attenuation_db, remove_delay,
+from ..metrics import (band_attenuation_db, band_level_change_db, estimate_delay, level_change_db, noise_attenuation_db, remove_delay,
                        si_sdr, speech_damage_db, stoi)
 from .validation_set import resample
 
 MAX_DELAY_SECONDS = 0.5
 HIGH_BAND_HZ = 8000.0
 WIDEBAND_HZ = 10000.0  # clean items whose talker reaches this far are scored above 8 kHz
+# Bands in which noise-only attenuation is measured (Hz).
+BANDS = ((20, 50), (50, 100), (100, 200), (200, 500), (500, 1000), (1000, 2000), (2000, 4000), (4000, 8000),
+         (8000, 16000))
 
 
 def _read(path):
@@ -43,6 +46,7 @@ def _score_item(it, target, in_dir, out_dir, delay, rate, corpus_rate, input_sto
                    stoi_out=stoi(target, y32, corpus_rate))
     elif it["kind"] == "noise":
         row["attenuation_db"] = noise_attenuation_db(x[:len(x) - padded], y[:len(x) - padded])
+        row["band_attenuation_db"] = band_attenuation_db(x[:len(x) - padded], y[:len(x) - padded], rate, BANDS)
     else:
         x, y = x[:len(x) - padded], y[:len(x) - padded]
         row.update(damage_db=speech_damage_db(x, y), level_db=level_change_db(x, y))

@@ -1,6 +1,6 @@
 """The fixed validation set: held-out voices, noise files and rooms, like real use.
 
-252 items of 6 s, drawn with a fixed seed from the validation split (voices of
+284 items of 6 s, drawn with a fixed seed from the validation split (voices of
 languages that never train, noise files and key presses no part of which
 trains, rooms that never train):
 
@@ -14,7 +14,12 @@ trains, rooms that never train):
   for voice isolation (the noise-cancellation target keeps both talkers);
 - 24 noise-only items, the five kinds in turn;
 - 24 clean-speech items: wideband recordings, any voice as recorded, and
-  wideband recordings band-limited to the telephone band or 7 kHz, in turn.
+  wideband recordings band-limited to the telephone band or 7 kHz, in turn;
+- the stationary / low-frequency group: 24 mixtures of wideband talkers in
+  low-frequency noise (held-out rumble, engine, wind and traffic recordings,
+  or synthetic rumble, engines, fans, hum and deep coloured noise), four per
+  SNR bucket, and 8 noise-only items: 6 such noises and 2 of brown noise
+  (power falling 6 dB per octave).
 
 Written once as 16-bit WAV at the bench rate into the corpus cache (targets at
 the corpus rate) and reused by every bench run; `load` reads it for training
@@ -32,6 +37,8 @@ from scipy.signal import resample_poly
 
 from ..corpus.index import DEFAULT_CACHE, load_index
 from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, RoomPool, SpeechPool
+from ..mixing.coloured_noise import brown_noise
+from ..mixing.generator import LOW_FREQUENCY
 
 SEED = 20261215
 VERSION = 2
@@ -49,6 +56,11 @@ COMPETING_BELOW_DB = (5.0, 15.0)
 NOISE_ONLY = 24
 CLEAN = 24
 CLEAN_CONDITIONS = ((0, True), (0, False), (3400.0, True), (7000.0, True))   # (band limit, wideband), in turn
+LOW_FREQUENCY_GROUP = "low-frequency"
+LOW_FREQUENCY_PER_BUCKET = 4
+LOW_FREQUENCY_NOISE_ONLY = 6
+BROWN_NOISE_ONLY = 2
+BROWN_LEVEL_DB = -30.0
 # Validation is as recorded, not augmented: colouration only, no speed, clipping, gating or extra noises.
 CONFIG = MixConfig(seconds=SECONDS, speech_level_db=(-45.0, -10.0), p_speed=0.0, p_formant_eq=0.0,
                    p_speech_eq=0.3, p_noise_eq=0.3, p_real_room=0.5, p_band_limit=0.0, p_capture_limit=0.0,
@@ -72,7 +84,7 @@ def _write(path, x, rate, source_rate):
 def _key(index, rate):
     held = sorted(e["sha256"] for e in index["entries"] if e["split"] != "train" and not e["dropped"])
     corpus = hashlib.sha256(json.dumps(held).encode()).hexdigest()[:12]
-    return f"v{VERSION}-{SEED}-{SECONDS:g}s-{rate}-{corpus}"
+    return f"v{VERSION}-{LOW_FREQUENCY_GROUP}-{SEED}-{SECONDS:g}s-{rate}-{corpus}"
 
 
 def generator(index, min_bandwidth_hz=0.0):
@@ -109,6 +121,13 @@ def _mixtures(any_voice, wideband):
                 competing=True, reverb=False, band_limit_hz=0)
         yield _mixture_item(m, f"mix{number:03d}", COMPETING_SNR_DB, "competing"), m
         number += 1
+    rng = np.random.default_rng([SEED, 1])
+    for lo, hi in SNR_BUCKETS:
+        for _ in range(LOW_FREQUENCY_PER_BUCKET):
+            m = wideband(number, snr_db=rng.uniform(lo, hi), noise_kind=LOW_FREQUENCY, competing=False,
+                         reverb=False, band_limit_hz=0)
+            yield _mixture_item(m, f"mix{number:03d}", (lo, hi), LOW_FREQUENCY_GROUP), m
+            number += 1
 
 
 def _draw(any_voice, wideband):
@@ -120,6 +139,13 @@ def _draw(any_voice, wideband):
         kind = NOISE_KINDS[i % len(NOISE_KINDS)]
         yield ({"name": f"noise{i:02d}", "kind": "noise", "noise_kind": kind},
                any_voice.noise_only(i, noise_kind=kind), None)
+    for i in range(LOW_FREQUENCY_NOISE_ONLY):
+        yield ({"name": f"noise{NOISE_ONLY + i:02d}", "kind": "noise", "noise_kind": LOW_FREQUENCY,
+                "group": LOW_FREQUENCY_GROUP}, any_voice.noise_only(NOISE_ONLY + i, noise_kind=LOW_FREQUENCY), None)
+    for i in range(BROWN_NOISE_ONLY):
+        x = brown_noise(np.random.default_rng([SEED, 2, i]), int(SECONDS * CONFIG.fs), CONFIG.fs)
+        yield ({"name": f"brown{i:02d}", "kind": "noise", "noise_kind": "brown", "group": LOW_FREQUENCY_GROUP},
+               x * 10 ** (BROWN_LEVEL_DB / 20), None)
     for i in range(CLEAN):
         limit, wide = CLEAN_CONDITIONS[i % len(CLEAN_CONDITIONS)]
         x, bandwidth = (wideband if wide else any_voice).clean_talker(i, limit)

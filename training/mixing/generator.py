@@ -21,8 +21,9 @@ Augmentation, drawn per mixture: talker speed (pitch and formants with it)
 and formant-shifting equalisation, random equalisation of speech and noise,
 measured or synthetic rooms, a talker band-limited (telephone, 7 kHz, 11 kHz)
 with wideband noise around it, a whole capture band-limited, two noises,
-gated noise, dense transient events, typing, babble, and a share of clipped
-inputs.
+gated noise, dense transient events, typing, babble, stationary and
+low-frequency noise (coloured, rumble, engines, fans, mains hum; the corpus's
+low-frequency recordings drawn more often), and a share of clipped inputs.
 """
 import dataclasses
 
@@ -30,11 +31,12 @@ import numpy as np
 
 from ..metrics.levels import active_power_db, power_db
 from . import effects
-from .coloured_noise import coloured_noise
+from .coloured_noise import LOW_FREQUENCY_KINDS, stationary_noise
 from .keyboard import typing_noise
 from .pools import read
 
 TRANSIENT = "transient"
+LOW_FREQUENCY = "low-frequency"  # a noise kind of its own: the low-frequency recordings, or synthetic ones
 EVENT_SECONDS = 1.5  # a transient event is at most this long
 
 
@@ -55,7 +57,8 @@ class MixConfig:
     p_dry_target: float = 0.5         # of reverberant speech, the target is the direct sound alone
     p_competing: float = 0.25
     competing_below_db: tuple = (5.0, 20.0)
-    p_coloured_noise: float = 0.2
+    p_coloured_noise: float = 0.2     # a synthetic stationary noise instead of a recording
+    p_low_frequency: float = 0.15     # a synthetic rumble, engine, fan or hum besides the other noise
     p_second_noise: float = 0.3
     p_gated: float = 0.15
     p_transients: float = 0.15
@@ -142,9 +145,9 @@ class MixtureGenerator:
 
     def _noise_excerpt(self, rng, length, category=None):
         if category is None:
-            category = self.noise.categories[rng.integers(len(self.noise.categories))]
-        clips = self.noise.by_category[category]
-        weights = np.array([c.seconds for c in clips])
+            category = self.noise.draw_category(rng)
+        clips = self.noise.low_frequency if category == LOW_FREQUENCY else self.noise.by_category[category]
+        weights = np.array([c.seconds * c.weight for c in clips])
         parts, total = [], 0
         while total < length:
             clip = clips[rng.choice(len(clips), p=weights / weights.sum())]
@@ -192,10 +195,14 @@ class MixtureGenerator:
 
     def _of_kind(self, rng, length, kind, exclude):
         """One noise of the given kind: recordings of it, or its synthetic stand-in for half the mixtures
-        (coloured noise for stationary, babble of other talkers, typing or transient events)."""
+        (synthetic stationary noise, babble of other talkers, typing or transient events)."""
         synthetic = rng.random() < 0.5
         if kind == "stationary" and (synthetic or kind not in self.noise.by_category):
-            return coloured_noise(rng, length, self.config.fs), "coloured"
+            return stationary_noise(rng, length, self.config.fs)
+        if kind == LOW_FREQUENCY and (synthetic or not self.noise.low_frequency):
+            return stationary_noise(rng, length, self.config.fs, LOW_FREQUENCY_KINDS)
+        if kind == LOW_FREQUENCY:
+            return self._noise_excerpt(rng, length, LOW_FREQUENCY)
         if kind == "babble" and (synthetic or kind not in self.noise.by_category):
             return self._babble(rng, length, exclude), "babble"
         if kind == TRANSIENT and self.keyboard is not None and (synthetic or kind not in self.noise.by_category):
@@ -213,9 +220,11 @@ class MixtureGenerator:
             components = [self._of_kind(rng, length, kind, exclude)]
         else:
             if rng.random() < c.p_coloured_noise:
-                components = [(coloured_noise(rng, length, c.fs), "coloured")]
+                components = [stationary_noise(rng, length, c.fs)]
             else:
                 components = [self._noise_excerpt(rng, length)]
+            if rng.random() < c.p_low_frequency:
+                components.append(stationary_noise(rng, length, c.fs, LOW_FREQUENCY_KINDS))
             if rng.random() < c.p_second_noise:
                 components.append(self._noise_excerpt(rng, length))
             if TRANSIENT in self.noise.by_category and rng.random() < c.p_transients:

@@ -3,6 +3,7 @@ import collections
 import dataclasses
 import functools
 import pathlib
+import re
 
 import numpy as np
 import soundfile as sf
@@ -11,6 +12,12 @@ from ..corpus.split import held_out, time_range
 
 RATE = 32000
 LONG_FILE_SECONDS = 30.0  # longer files are read in excerpts, shorter ones kept in memory
+# Words of a noise file's name that mark most of its power as low-frequency (rumble, engines, wind).
+LOW_FREQUENCY_WORDS = {"wind", "windstorm", "engine", "engines", "train", "car", "cars", "traffic", "motorcycle",
+                       "boat", "ship", "plane", "airplane", "jet", "rumble", "lavarumble", "furnace", "machine",
+                       "machines", "hum", "fan", "drones", "mill", "truck", "road", "thunder"}
+LOW_FREQUENCY_WEIGHT = 3.0   # such files are drawn this many times as often within their kind
+KIND_WEIGHTS = {"traffic": 2.0}  # kinds drawn more often than the others
 
 
 @dataclasses.dataclass(frozen=True)
@@ -24,6 +31,7 @@ class Clip:
     bandwidth_hz: float = 16000.0
     group: str = ""
     start: int = 0
+    weight: float = 1.0   # relative chance of being drawn, per second of it
 
 
 @functools.lru_cache(maxsize=4096)
@@ -74,21 +82,35 @@ class SpeechPool:
                    and e["bandwidth_hz"] >= min_bandwidth_hz)
 
 
-class NoisePool:
-    """Noise recordings grouped by kind (stationary, babble, traffic, transient, music, ...)."""
+def low_frequency_name(path):
+    """Whether a noise file's name marks it as mostly low-frequency."""
+    words = re.split(r"[^a-z]+", pathlib.Path(path).stem.lower())
+    return any(w in LOW_FREQUENCY_WORDS for w in words)
 
-    def __init__(self, clips):
+
+class NoisePool:
+    """Noise recordings grouped by kind (stationary, babble, traffic, transient, music, ...), and the
+    low-frequency ones (rumble, engines, wind) of every kind."""
+
+    def __init__(self, clips, low_frequency=()):
         self.by_category = collections.defaultdict(list)
         for clip in clips:
             self.by_category[clip.group].append(clip)
         self.categories = sorted(self.by_category)
+        self.low_frequency = list(low_frequency)
         if not self.categories:
             raise ValueError("empty noise pool")
+        weights = np.array([KIND_WEIGHTS.get(c, 1.0) for c in self.categories])
+        self.category_weights = weights / weights.sum()
+
+    def draw_category(self, rng):
+        """A random kind, the traffic kind more often than the others."""
+        return self.categories[rng.choice(len(self.categories), p=self.category_weights)]
 
     @classmethod
     def from_index(cls, index, split, held_out_only=False):
         """The split's noise; held_out_only keeps only files no part of which trains."""
-        clips = []
+        clips, low = [], []
         for e in index["entries"]:
             if e["kind"] != "noise" or e["category"] == "keyboard" or e["dropped"]:
                 continue
@@ -97,8 +119,13 @@ class NoisePool:
             part = time_range(e, split)
             if part:
                 kind = e.get("noise_kind") or e["category"].split("-")[0]
-                clips.append(Clip(e["wav"], part[1] - part[0], group=kind, start=int(part[0] * index["rate"])))
-        return cls(clips)
+                is_low = low_frequency_name(e["source"]) or low_frequency_name(e["category"])
+                clip = Clip(e["wav"], part[1] - part[0], group=kind, start=int(part[0] * index["rate"]),
+                            weight=LOW_FREQUENCY_WEIGHT if is_low else 1.0)
+                clips.append(clip)
+                if is_low:
+                    low.append(clip)
+        return cls(clips, low)
 
 
 class KeyboardSamples:

@@ -4,7 +4,10 @@ import unittest
 import numpy as np
 
 from training.metrics.levels import active_power_db, power_db
-from training.mixing import MixConfig, MixtureGenerator
+from training.mixing import Clip, MixConfig, MixtureGenerator, NoisePool
+from training.mixing import coloured_noise as cn
+from training.mixing.generator import LOW_FREQUENCY
+from training.mixing.pools import low_frequency_name
 from training.tests.synthetic import FS, keyboard, noise_pool, speech_pool
 
 FIELDS = ("noisy", "target_nc", "target_vi", "speech", "interference", "noise")
@@ -129,13 +132,61 @@ class TargetTest(unittest.TestCase):
 
     def test_overrides_pick_the_condition(self):
         g = generator()
-        for kind, names in (("stationary", {"coloured", "hiss"}), ("babble", {"babble"}),
+        synthetic = {name for name, _ in cn.KINDS + cn.LOW_FREQUENCY_KINDS}
+        synthetic |= {f"{name} with hum" for name in synthetic}
+        for kind, names in (("stationary", synthetic | {"hiss"}), (LOW_FREQUENCY, synthetic), ("babble", {"babble"}),
                             ("transient", {"typing", "transients"})):
             for index in range(4):
                 m = g(index, noise_kind=kind, competing=False, reverb=False, band_limit_hz=3400.0)
                 self.assertLessEqual(set(m.info["noise"]), names, kind)
                 self.assertEqual((m.info["noise_kind"], m.info["room"], m.bandwidth_hz), (kind, "", 3400.0))
                 self.assertFalse(np.any(m.interference))
+
+
+
+def band_share(x, low_hz, high_hz):
+    spectrum = np.abs(np.fft.rfft(x.astype(np.float64))) ** 2
+    freqs = np.fft.rfftfreq(len(x), 1 / FS)
+    return spectrum[(freqs >= low_hz) & (freqs < high_hz)].sum() / spectrum.sum()
+
+
+class StationaryNoiseTest(unittest.TestCase):
+    def test_low_frequency_family_lives_low(self):
+        """Each low-frequency generator puts its power where its name says; all have unit deviation."""
+        cases = [  # (generator, band (Hz), least share of the power in it)
+            ("deep coloured", (0, 500), 0.5), ("rumble", (0, 400), 0.95), ("engine", (0, 1200), 0.9),
+            ("hum", (40, 320), 0.95), ("rumble and hiss", (0, 400), 0.05), ("rumble and hiss", (1000, 16000), 0.05),
+        ]
+        for name, (lo, hi), share in cases:
+            for seed in range(4):
+                x = cn.GENERATORS[name](np.random.default_rng(seed), 4 * FS, FS)
+                self.assertEqual(x.dtype, np.float32)
+                self.assertAlmostEqual(float(np.std(x)), 1.0, places=3)
+                self.assertGreater(band_share(x, lo, hi), share, (name, seed))
+
+    def test_brown_noise_falls_six_db_per_octave(self):
+        x = cn.brown_noise(np.random.default_rng(1), 8 * FS, FS)
+        for lo in (250, 500, 1000, 2000):
+            ratio = 10 * np.log10(band_share(x, lo, 2 * lo) / band_share(x, 2 * lo, 4 * lo))
+            self.assertAlmostEqual(ratio, 3.0, delta=0.5)  # -6 dB per octave in density, +3 for the wider band
+
+    def test_draw_is_reproducible_and_covers_kinds(self):
+        draw = lambda seed: cn.stationary_noise(np.random.default_rng(seed), FS, FS, cn.LOW_FREQUENCY_KINDS)
+        np.testing.assert_array_equal(draw(3)[0], draw(3)[0])
+        names = {draw(seed)[1].removesuffix(" with hum") for seed in range(60)}
+        self.assertEqual(names, {name for name, _ in cn.LOW_FREQUENCY_KINDS})
+
+    def test_low_frequency_recordings_are_found_and_drawn_more(self):
+        for name, low in (("wind_howl.ogg", True), ("city-traffic2", True), ("Engine_idle", True),
+                          ("birds_morning", False), ("windows", False), ("training", False)):
+            self.assertEqual(low_frequency_name(name), low, name)
+        rng = np.random.default_rng(0)
+        rumble = Clip(cn.rumble(rng, FS, FS) * 0.1, 1.0, group="traffic", weight=100.0)
+        hiss = Clip(rng.standard_normal(FS).astype(np.float32) * 0.1, 1.0, group="traffic")
+        pool = NoisePool([rumble, hiss], [rumble])
+        g = MixtureGenerator(speech_pool(rng), pool, keyboard(rng), MixConfig(seconds=1.0, p_noise_eq=0.0), 3)
+        low = [band_share(g(i, noise_kind="traffic").noise, 0, 300) for i in range(6)]
+        self.assertGreater(np.median(low), 0.9)
 
 
 if __name__ == "__main__":

@@ -30,7 +30,8 @@ class ValidationSetTest(unittest.TestCase):
     def test_counts_and_cells(self):
         kinds = collections.Counter((it["kind"], it.get("group")) for it, _, _ in self.items)
         self.assertEqual(kinds, {("mixture", "main"): 180, ("mixture", "competing"): 24, ("noise", None): 24,
-                                 ("clean", None): 24})
+                                 ("clean", None): 24, ("mixture", "low-frequency"): 24,
+                                 ("noise", "low-frequency"): 8})
         cells = collections.Counter((tuple(it["bucket"]), it["noise_kind"]) for it, _, _ in self.items
                                     if it.get("group") == "main")
         self.assertEqual(set(cells.values()), {vs.PER_CELL})
