@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Rebuilds the shipped noise-cancellation network from the corpus: the
-# training mixtures, the training runs, the export the build packs.
+# Rebuilds the shipped noise-cancellation network from the corpus and a
+# committed checkpoint: the training mixtures, the training runs, the export
+# the build packs.
 #
 #     training/nc_model/recipe.sh
 #
@@ -9,6 +10,8 @@
 # their checkpoints). MURMO_TRAIN moves the runs (default
 # /var/cache/murmo-train/nc2); the corpus is built or reused by
 # training.corpus. Runs in the background at low priority on three threads.
+# A continuation of the shipped network starts from its weights:
+# train --init models/noise-cancellation/nc_model.pt.
 set -euo pipefail
 
 cd "$(dirname "$0")/../.."
@@ -26,13 +29,11 @@ if [ ! -f "$MIXTURES/done.json" ]; then
     nice -n 10 "$PYTHON" -m training.nc_model.mixtures --count 16000 --jobs 5 --out "$MIXTURES"
 fi
 
-# The wide network from random weights: the step count of the runs that made
-# the first weights (about 9,000 steps of 24 excerpts of 2 s).
-train --network wide --steps 9000 --lr 2e-3 --dir "$RUNS/wide"
-# The speech-level term (the target's own component, whole band and above
-# 8 kHz), then the level and noise-only terms together.
-train --init "$RUNS/wide/final.pt" --steps 270 --lr 3e-4 --level-weight 0.2 --dir "$RUNS/wide-level"
-train --procs 5 --init "$RUNS/wide-level/final.pt" --steps 1400 --lr 3e-4 --level-weight 0.2 --quiet-weight 1.0 \
+# Starts from the committed training/nc_model/runs/wide-level.pt (the wide network
+# trained with the speech-level term): the runs that made it stopped by minutes, on
+# an earlier corpus and loss (HISTORY.md), so no step count remakes them.
+# The level and noise-only terms together.
+train --procs 5 --init training/nc_model/runs/wide-level.pt --steps 1400 --lr 3e-4 --level-weight 0.2 --quiet-weight 1.0 \
     --snapshot-steps 350 --dir "$RUNS/wide-quiet"
 # Half of the excerpts remixed (another mixture's noise at a fresh SNR) and a
 # stronger noise-only term; the next stage starts halfway between this

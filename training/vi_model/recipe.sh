@@ -1,21 +1,27 @@
 #!/bin/sh
 # Rebuilds the voice-isolation model folder (models/voice-isolation) from the
-# corpus: the cleaning network, then the speech detector on that network's
-# residual, their exports and the parity fixture. Every stage stops by step
-# count and is resumable: run the script again after an interruption and each
-# stage continues from its last checkpoint in /var/cache/murmo-train (a stage
-# that is complete returns at once).
+# corpus and committed checkpoints: the cleaning network, then the speech
+# detector on that network's residual, their exports and the parity fixture.
+# Every stage stops by step count and is resumable: run the script again after
+# an interruption and each stage continues from its last checkpoint in
+# /var/cache/murmo-train (a stage that is complete returns at once).
 #
-#   sh training/vi_model/recipe.sh                    # cleaner from random weights
+#   sh training/vi_model/recipe.sh                    # the shipped cleaner and detector
 #   FROM=models/voice-isolation sh training/vi_model/recipe.sh
-#                                                     # cleaner fine-tuned from a model folder
+#                                                     # cleaner trained on from another model folder
 #   CLEANER=keep sh training/vi_model/recipe.sh       # the committed cleaner, only the detector
+#
+# The cleaner starts from the committed training/vi_model/runs/m128a (trv.thw and
+# its normalisation): the runs that made it stopped by minutes, on an earlier loss,
+# with a hand edit of the output layer's bias (NOTES.md), so no script remakes them.
+# The detector starts from the committed training/csd_model/runs/csd-m128a.pt, the
+# checkpoint the shipped detector was trained on from (CSD_INIT names another one;
+# CSD_INIT= starts from random weights).
 #
 # THREADS (default 2) sets the torch threads of each stage, WORKERS (default 3)
 # the processes that compute the detector's cached inputs, CSD_EXAMPLES
 # (default 9000) and CSD_STEPS (default 2000) the detector's training mixtures
-# and steps; CSD_INIT (a detector checkpoint, e.g.
-# training/csd_model/runs/csd-m128a.pt) starts the detector from its weights.
+# and steps.
 set -eu
 cd "$(dirname "$0")/../.."
 PY="nice -n 15 /usr/bin/python3"
@@ -24,16 +30,13 @@ WORKERS=${WORKERS:-3}
 CSD_EXAMPLES=${CSD_EXAMPLES:-9000}
 CSD_STEPS=${CSD_STEPS:-2000}
 CACHE=/var/cache/murmo-train
+FROM=${FROM:-training/vi_model/runs/m128a}
+CSD_INIT=${CSD_INIT-training/csd_model/runs/csd-m128a.pt}
 
 if [ "${CLEANER:-train}" != keep ]; then
     COMMON="--state 128 --threads $THREADS --workers 1 --competing-weight 0.1 --level-weight 2"
-    if [ -z "${FROM:-}" ]; then
-        # From random weights: a warm-up of the learning rate, the SI-SDR term at 0.3.
-        $PY -m training.vi_model.train $COMMON --name r128s1 --steps 8000 --lr 1e-3 --sisdr-weight 0.3
-        FROM=$CACHE/vi/r128s1/last.pt
-    fi
-    # The shipped cleaner: 2,000 steps from the first round's network with the
-    # speech-level term, on the augmented corpus with its measured rooms.
+    # The shipped cleaner (vi3): 2,000 steps from m128a with the speech-level
+    # term, on the augmented corpus with its measured rooms.
     $PY -m training.vi_model.train $COMMON --name vi3 --init "$FROM" --steps 2000 --lr 2e-4 --sisdr-weight 0.3
     $PY -m training.vi_model.export $CACHE/vi/vi3/last.pt
 fi
