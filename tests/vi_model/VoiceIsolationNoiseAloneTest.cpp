@@ -21,14 +21,14 @@ using MURMO::TEST::Classic::randomWalk;
 // Brown noise alone, loud and quiet, through the shipped voice-isolation
 // container at the working rate: no band comes out louder than it went in.
 TEST(VoiceIsolationNoiseAlone, BrownNoiseGainsLevelInNoBand) {
-    constexpr double kRate = 32000.0;
+    constexpr std::size_t kRate = 32000;
     for (const float peak : {16000.0f, 500.0f}) {
         NcConfigLoader loader(MURMO::COMMON::utf8ToWide(MURMO_VI_CONTAINER));
         loader.load();
         const auto sizes = MURMO::TEST::Classic::frameSizesFor(10);
         MainCleaner cleaner(sizes, loader.getFpConfig(), loader.getNcInferConfig(), loader.getVadInferConfig(),
                             loader.getCsdInferConfig());
-        const std::vector<float> input = randomWalk(4 * 32000, peak, 5);
+        const std::vector<float> input = randomWalk(4 * kRate, peak, 5);
         std::vector<float> output;
         std::vector<float> cleaned;
         const std::size_t frame = sizes.inputFrameSamples;
@@ -39,7 +39,7 @@ TEST(VoiceIsolationNoiseAlone, BrownNoiseGainsLevelInNoBand) {
             output.insert(output.end(), cleaned.begin(), cleaned.end());
         }
         const std::size_t delay = sizes.startDelaySamples;
-        const std::size_t settle = 16000;
+        const std::size_t settle = kRate / 2;
         const auto before = bandPowers(std::vector<float>(input.begin() + settle, input.end() - delay), kRate);
         const auto after = bandPowers(std::vector<float>(output.begin() + settle + delay, output.end()), kRate);
         ASSERT_EQ(after.size(), kLevelBandEdges.size() - 1);
