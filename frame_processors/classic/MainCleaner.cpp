@@ -242,6 +242,7 @@ bool MainCleaner::synthesize(std::vector<float>& out) {
     } else {
         calcRmPow(out, 2, 0, 0);
     }
+    flattenDcLobe(out, kDcLobeBins);
     if (speechDetector && statsOn()) speechDetector->raiseMask();
     if (config.highFreqSmooth) calcRmPow(out, 2, out.size() / 2, 0);
     // The first hop has no mask to smooth against.

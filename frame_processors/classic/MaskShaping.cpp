@@ -47,6 +47,12 @@ void calcRmModify(double a, double b, double c, std::vector<float>& v) {
     }
 }
 
+void flattenDcLobe(std::vector<float>& rm, std::size_t bins) {
+    MURMO_ASSERT(bins > 0 && bins <= rm.size(), "Invalid rm size");
+    const float smallest = *std::min_element(rm.begin(), rm.begin() + static_cast<std::ptrdiff_t>(bins));
+    std::fill_n(rm.begin(), bins, smallest);
+}
+
 void calcRmSmooth(const std::vector<float>& saved, std::vector<float>& rm, std::size_t count, float c) {
     MURMO_ASSERT(saved.size() == count && rm.size() == count, "Invalid saved_rm or rm size");
     for (std::size_t i = 0; i < count; ++i) rm[i] = (1.0f - c) * saved[i] + c * rm[i];

@@ -28,6 +28,18 @@ void calcRmPow(std::vector<float>& rm, float power, std::size_t start, std::size
 // x^2/(e^(-b(x-c)/c)+1) + x/(e^(a(x-c)/c)+1): follows x below c and x^2 above.
 void calcRmModify(double a, double b, double c, std::vector<float>& v);
 
+// The bins over which the analysis window spreads a constant (0 Hz) signal:
+// with the Vorbis window, bin 1 is 7 dB and bin 2 21 dB below bin 0, bin 3
+// 39 dB. The window's shape, not its length, sets this.
+constexpr std::size_t kDcLobeBins = 3;
+
+// rm[0..bins) all take the smallest of their values. A mask that differs
+// across these bins turns a DC or infrasonic signal into a ripple at the hop
+// rate (the frames' windows no longer add up to a constant), which lands
+// above the band the mask meant to take away; one gain over them scales such
+// a signal as a whole.
+void flattenDcLobe(std::vector<float>& rm, std::size_t bins);
+
 // rm = (1 - c) * saved + c * rm.
 void calcRmSmooth(const std::vector<float>& saved, std::vector<float>& rm, std::size_t count, float c);
 

@@ -9,6 +9,7 @@ import unittest
 import numpy as np
 import soundfile as sf
 import torch
+from scipy.signal import butter, sosfiltfilt
 
 from training.metrics.levels import power_db
 from training.metrics import si_sdr, stoi
@@ -22,10 +23,12 @@ from training.vi_model.weight_file import WeightFileWriter, read_records, write_
 
 SAMPLES = MODEL_DIR.parents[1] / "samples"
 # Regression guards for the shipped model on the samples, a little below what it measures
-# (STOI 0.600 -> 0.640, SI-SDR 7.8 -> 10.2 dB, clean speech 36.0 dB at -0.7 dB of its level,
-# noise lowered by 21.2 dB).
+# (STOI 0.600 -> 0.640, SI-SDR against the speech 3.5 -> 11.3 dB, clean speech 34.8 dB at -0.7 dB
+# of its level, noise lowered by 22.2 dB). The clean sample's clips join with steps in their DC
+# offset, 11 dB below its power and all under 50 Hz, which the cleaner rightly removes; the
+# speech it is scored against is that sample high-passed at 20 Hz.
 MIN_STOI_GAIN = 0.035
-MIN_NOISY_SISDR_DB = 9.5
+MIN_NOISY_SISDR_DB = 10.5
 MIN_CLEAN_SISDR_DB = 30.0
 MAX_CLEAN_LEVEL_CHANGE_DB = 1.0
 MIN_NOISE_ATTENUATION_DB = 19.0
@@ -132,6 +135,24 @@ class PipelineTest(unittest.TestCase):
         error = y[960:-960] - x[960:len(y) - 960]
         self.assertLess(power_db(error) - power_db(x), -40)
 
+
+    def test_torch_synthesis_matches_the_reference_cleaner_with_the_dc_lobe_flattened(self):
+        rng = np.random.default_rng(8)
+        x = np.cumsum(rng.standard_normal(9600)).astype(np.float32) * 30
+        raw = pipeline.frames(x)
+        spectrum = np.fft.rfft(raw * pipeline.vorbis_window()).astype(np.complex64)
+        gains = rng.uniform(0.05, 1.0, (len(raw), pipeline.BANDS)).astype(np.float32)
+        expected = np.zeros((len(raw) + 1) * pipeline.STEP, np.float32)
+        for k in range(len(raw)):
+            mask = np.zeros(pipeline.BINS, np.float32)
+            mask[:480] = (gains[k] ** 2) @ pipeline.band_matrix()
+            mask = pipeline.flatten_dc_lobe(mask)
+            self.assertTrue(np.all(mask[:3] == min((gains[k, :3] ** 2).min(), mask[0])))
+            expected[k * pipeline.STEP:k * pipeline.STEP + pipeline.FRAME] += (
+                np.fft.irfft(spectrum[k] * mask, n=pipeline.FRAME) * pipeline.vorbis_window())
+        pipe = Pipeline(np.full(150, 15.0), np.full(150, 3.0))
+        y = pipe.synthesise(torch.from_numpy(spectrum)[None], torch.from_numpy(gains)[None])[0].numpy()
+        np.testing.assert_allclose(y, expected[pipeline.STEP:pipeline.STEP + len(y)], atol=0.05)
 
 class EngineResamplerTest(unittest.TestCase):
     def test_48_to_32_khz_as_the_engine_converts_10_ms_frames(self):
@@ -279,7 +300,8 @@ class ShippedModelTest(unittest.TestCase):
         clean_in, clean_out = self.signals["clean"]
         noisy_in, noisy_out = self.signals["noisy"]
         noise_in, noise_out = self.signals["noise"]
-        self.assertGreater(si_sdr(noisy_out, clean_in), MIN_NOISY_SISDR_DB)
+        speech = sosfiltfilt(butter(4, 20, "highpass", fs=pipeline.RATE, output="sos"), clean_in)
+        self.assertGreater(si_sdr(noisy_out, speech), MIN_NOISY_SISDR_DB)
         self.assertGreater(stoi(clean_in, noisy_out, pipeline.RATE) - stoi(clean_in, noisy_in, pipeline.RATE),
                            MIN_STOI_GAIN)
         self.assertGreater(si_sdr(clean_out, clean_in), MIN_CLEAN_SISDR_DB)

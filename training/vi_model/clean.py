@@ -76,6 +76,7 @@ class Cleaner:
         for k in range(len(spectrum)):
             mask = np.zeros(pipeline.BINS, np.float32)
             mask[self.start:self.end] = (gains[k] ** 2) @ spread
+            mask = pipeline.flatten_dc_lobe(mask)
             frame = np.fft.irfft(spectrum[k] * mask, n=pipeline.FRAME).astype(np.float32) * window
             out[k * pipeline.STEP:k * pipeline.STEP + pipeline.FRAME] += frame
         y = out[pipeline.STEP:]

@@ -4,7 +4,8 @@ import math
 import numpy as np
 import torch
 
-from .pipeline import BINS, FRAME, FRAME_COUNT, LPS_EPS, RANGE_END, RANGE_START, STEP, band_matrix, vorbis_window
+from .pipeline import (BINS, DC_LOBE_BINS, FRAME, FRAME_COUNT, LPS_EPS, RANGE_END, RANGE_START, STEP, band_matrix,
+                       vorbis_window)
 
 
 class Pipeline(torch.nn.Module):
@@ -40,10 +41,13 @@ class Pipeline(torch.nn.Module):
         return (stacked - self.mu) / self.sd
 
     def synthesise(self, spectrum, gains):
-        """Applies band gains {B, K, BANDS} (squared, spread over the filtered bins, the others zero) and overlap-adds:
+        """Applies band gains {B, K, BANDS} (squared, spread over the filtered bins, the others zero, the DC lobe
+        flattened as pipeline.flatten_dc_lobe does) and overlap-adds:
         the {B, (K - 1) * STEP} completed samples, aligned with the input."""
         mask = (gains ** 2) @ self.bands
         mask = torch.nn.functional.pad(mask, (RANGE_START, BINS - RANGE_END))
+        lobe = mask[..., :DC_LOBE_BINS].amin(dim=-1, keepdim=True).expand(*mask.shape[:-1], DC_LOBE_BINS)
+        mask = torch.cat([lobe, mask[..., DC_LOBE_BINS:]], dim=-1)
         out = torch.fft.irfft(spectrum * mask, n=FRAME) * self.window
         y = out[:, 1:, :STEP] + out[:, :-1, STEP:]
         return y.reshape(y.shape[0], -1)

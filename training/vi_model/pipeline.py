@@ -3,8 +3,9 @@
 Frames of 960 samples every 480 (the first one half silence), a Vorbis window,
 an unscaled real DFT, bin powers 0..479 scaled by the loudness gain, 150 bands,
 log(power + 1000), the four newest band vectors normalised per band; the 150
-network outputs, squared, become the mask of bins 0..479 (the Nyquist bin gets 0), then
-inverse DFT (scaled by 1/N), the window again and overlap-add.
+network outputs, squared, become the mask of bins 0..479 (the Nyquist bin gets 0), bins
+0..2 all take the smallest of their three gains (`flatten_dc_lobe`), then inverse DFT
+(scaled by 1/N), the window again and overlap-add.
 
 These numpy functions are the reference the engine must match; differentiable.py
 holds the torch copy used in training. Samples are in 16-bit scale.
@@ -26,6 +27,8 @@ LPS_EPS = 1000.0
 RESCALE_EN = 100.0
 RESCALE_AMPL = 2000.0
 RESCALE_CAPACITY = 3 * RATE // STEP
+# The bins over which the Vorbis window spreads a constant signal (bin 3 is 39 dB below bin 0).
+DC_LOBE_BINS = 3
 
 
 def vorbis_window(n=FRAME):
@@ -53,6 +56,14 @@ def band_matrix():
     for k, (start, width) in enumerate(band_edges()):
         m[k, start:start + width] = 1
     return m
+
+
+def flatten_dc_lobe(mask):
+    """{..., BINS} masks whose first DC_LOBE_BINS bins all take the smallest of their values: a mask that differs
+    across them turns DC and infrasound into a ripple at the hop rate (66.7 Hz), louder than the noise there."""
+    mask = np.array(mask, np.float32)
+    mask[..., :DC_LOBE_BINS] = mask[..., :DC_LOBE_BINS].min(axis=-1, keepdims=True)
+    return mask
 
 
 def frames(x):

@@ -2,10 +2,12 @@
 
 #include "common/Assert.h"
 #include "common/ZvoException.h"
+#include "tests/frame_processors/classic/BandPowers.h"
 #include "tests/frame_processors/classic/ClassicFixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -191,8 +193,10 @@ TEST(MainCleaner, FixedGainsGiveTheSpectrumTimesTheSquaredGains) {
     std::vector<double> windowed(960);
     for (std::size_t i = 0; i < 960; ++i) windowed[i] = frame[i] * window[i];
     auto bins = dft(windowed);
-    bins[0] = 0.0;
-    for (std::size_t k = 1; k < bins.size(); ++k) {
+    // Bin 0 is outside the filtered range; bins 1 and 2 share its gain, the
+    // smallest of the three.
+    for (std::size_t k = 0; k < 3; ++k) bins[k] = 0.0;
+    for (std::size_t k = 3; k < bins.size(); ++k) {
         const double g = gains[bandOf(k - 1)];
         bins[k] *= g * g;
     }
@@ -248,6 +252,51 @@ INSTANTIATE_TEST_SUITE_P(StreamFrames, MainCleanerTransparent,
                              return std::to_string(info.param.streamMs) + "ms" +
                                     (info.param.bypass ? "Bypass" : "Level0");
                          });
+
+struct NoiseAloneCase {
+    std::string name;
+    std::size_t filterRangeStart;  // 1: bin 0 is null
+    std::vector<float> lowBandGains;  // bands 0, 1 and 2; the others get `otherGains`
+    float otherGains;
+};
+
+class MainCleanerNoiseAlone : public testing::TestWithParam<NoiseAloneCase> {};
+
+// Brown noise carries most of its power at DC and below the first bands. The
+// mask must scale it there, not turn it into a ripple at the hop rate
+// (66.7 Hz), which would stand above the noise's own level at 50-100 Hz.
+TEST_P(MainCleanerNoiseAlone, NoBandComesOutLouderThanItWentIn) {
+    const NoiseAloneCase& param = GetParam();
+    NcFpConfig config = shippedConfig();
+    config.rescaleRange.filterRangeStart = param.filterRangeStart;
+    config.rescaleRange.filterRangeEnd = param.filterRangeStart + 480;
+    std::vector<float> gains(kBands, param.otherGains);
+    std::copy(param.lowBandGains.begin(), param.lowBandGains.end(), gains.begin());
+    auto network = RecordingNetwork::simple(kFeatures, kBands, RecordingNetwork::constant(gains));
+    const FrameSizes sizes = frameSizesFor(10);
+    auto cleaner = makeCleaner(sizes, config, network);
+    const std::vector<float> input = randomWalk(3 * kRate, 12000.0f, 21);
+    const std::vector<float> output = cleanStream(*cleaner, input, sizes.workingSamplesPerInputFrame);
+
+    const std::size_t delay = sizes.startDelaySamples;
+    const std::size_t settle = kRate / 10;
+    const std::vector<double> before =
+        bandPowers(std::vector<float>(input.begin() + settle, input.end() - delay), kRate);
+    const std::vector<double> after =
+        bandPowers(std::vector<float>(output.begin() + settle + delay, output.end()), kRate);
+    ASSERT_EQ(after.size(), kLevelBandEdges.size() - 1);
+    for (std::size_t b = 0; b < after.size(); ++b) {
+        EXPECT_LE(10.0 * std::log10(after[b] / before[b]), 0.1)
+            << "band from " << kLevelBandEdges[b] << " Hz to " << kLevelBandEdges[b + 1] << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LowBandGains, MainCleanerNoiseAlone,
+    testing::Values(NoiseAloneCase{"NullDcBinOtherwiseOpen", 1, {1.0f, 1.0f, 1.0f}, 1.0f},
+                    NoiseAloneCase{"ClosedDcOpenAbove", 0, {0.1f, 1.0f, 1.0f}, 1.0f},
+                    NoiseAloneCase{"OpenDcClosedAbove", 0, {1.0f, 0.1f, 0.1f}, 0.1f}),
+    [](const testing::TestParamInfo<NoiseAloneCase>& info) { return info.param.name; });
 
 TEST(MainCleaner, TenMillisecondFramesRunTwoHopsInThree) {
     auto network = RecordingNetwork::simple(kFeatures, kBands, RecordingNetwork::constant(gainsNetworkAnswer()));

@@ -40,6 +40,26 @@ TEST(MaskShaping, PowerOnARange) {
     EXPECT_THROW(calcRmPow(same, 2.0f, 0, 2), ZvoAssertException);
 }
 
+TEST(MaskShaping, TheDcLobeTakesTheSmallestOfItsGains) {
+    struct Case {
+        std::vector<float> rm;
+        std::vector<float> expected;
+    };
+    for (const auto& [rm, expected] : std::vector<Case>{
+             {{0.5f, 0.2f, 0.9f, 0.7f}, {0.2f, 0.2f, 0.2f, 0.7f}},  // bin 3 is outside the lobe
+             {{0.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}},  // a null DC bin nulls the lobe
+             {{0.3f, 0.6f, 0.1f}, {0.1f, 0.1f, 0.1f}},
+             {{0.4f, 0.4f, 0.4f, 0.1f}, {0.4f, 0.4f, 0.4f, 0.1f}},
+         }) {
+        std::vector<float> shaped = rm;
+        flattenDcLobe(shaped, kDcLobeBins);
+        EXPECT_EQ(shaped, expected);
+    }
+    std::vector<float> shorter{0.5f, 0.2f};
+    EXPECT_THROW(flattenDcLobe(shorter, kDcLobeBins), ZvoAssertException);
+    EXPECT_THROW(flattenDcLobe(shorter, 0), ZvoAssertException);
+}
+
 TEST(MaskShaping, ModifyThresholdAndSmooth) {
     const double a = 1, b = 3, c = 0.05;
     std::vector<float> v{0.0f, 0.05f, 0.5f};
