@@ -15,9 +15,9 @@
  *     uint8 frame duration in ms (10, 15, 20, 30 or 32),
  *     float32 noise-suppression level (0 to 100) as its IEEE 754 bits;
  *   samples (16 bytes): uint64 address of the host's int16 samples,
- *     uint64 sample count.
+ *     uint64 sample count; an empty buffer (count 0) may have address 0.
  *
- * A filter is a uint64 handle holding references: every method call consumes
+ * A filter is an opaque uint64 handle, never 0, holding references: every method call consumes
  * one, so a host that keeps the filter clones it before each method call, and
  * frees it once at the end:
  *
