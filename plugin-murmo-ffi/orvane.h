@@ -42,6 +42,14 @@
 
 #include <stdint.h>
 
+/* The library's release: a new major version changes the interface in a way
+ * that breaks hosts built against an older one, and the shared library's
+ * name (liborvane.so.MAJOR) with it. */
+#define ORVANE_VERSION_MAJOR 1
+#define ORVANE_VERSION_MINOR 0
+#define ORVANE_VERSION_PATCH 0
+#define ORVANE_VERSION_STRING "1.0.0"
+
 #ifdef __cplusplus
 #define ORVANE_NOEXCEPT noexcept
 extern "C" {
