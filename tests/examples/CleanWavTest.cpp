@@ -315,7 +315,7 @@ TEST(CleanWav, HelpShowsEveryDefault) {
 // samples later, against the input's energy, in dB.
 double match_db(const std::vector<std::int16_t>& input, const std::vector<std::int16_t>& output, std::size_t lag) {
     double signal = 0, difference = 0;
-    for (std::size_t i = 0; i + lag < output.size(); ++i) {
+    for (std::size_t i = 0; i < input.size() && i + lag < output.size(); ++i) {
         signal += double(input[i]) * input[i];
         difference += std::pow(double(input[i]) - output[i + lag], 2);
     }
