@@ -1,5 +1,6 @@
 #include "examples/FilterDelay.h"
 
+#include <cmath>
 #include <random>
 #include <span>
 #include <vector>
@@ -30,17 +31,27 @@ std::size_t measure_filter_delay(const orvane_host::Exports& exports, std::uint3
         filter.process(std::span(input).subspan(at, frame), std::span(output).subspan(at, frame));
     }
 
-    std::size_t best_lag = 0;
-    double best = 0;
-    for (std::size_t lag = 0; lag + burst <= length && lag <= max_lag; ++lag) {
-        double correlation = 0;
+    const auto correlation = [&](std::size_t lag) {
+        double sum = 0;
         for (std::size_t i = 0; i < burst; ++i) {
-            correlation += double(input[i]) * output[i + lag];
+            sum += double(input[i]) * output[i + lag];
         }
-        if (correlation > best) {
-            best = correlation;
+        return sum;
+    };
+    std::size_t best_lag = 1;
+    double best = correlation(1);
+    for (std::size_t lag = 2; lag < max_lag; ++lag) {
+        if (const double value = correlation(lag); value > best) {
+            best = value;
             best_lag = lag;
         }
     }
-    return best_lag;
+    // The resamplers' delays are fractions of a sample: the peak of a
+    // parabola through the best lag and its neighbours places it. Rounded
+    // down unless within a quarter of a sample of the next whole one, the
+    // output never leads the input by more than a quarter of a sample.
+    const double before = correlation(best_lag - 1), after = correlation(best_lag + 1);
+    const double curvature = before - 2 * best + after;
+    const double offset = curvature < 0 ? 0.5 * (before - after) / curvature : 0.0;
+    return static_cast<std::size_t>(std::floor(double(best_lag) + offset + 0.25));
 }

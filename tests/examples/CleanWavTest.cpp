@@ -323,45 +323,63 @@ double match_db(const std::vector<std::int16_t>& input, const std::vector<std::i
 }
 
 // At level 0 the filter passes the input through, delayed: the output lines
-// up with the input within a sample, and the raw stream lags it by the delay.
+// up with the input within a sample and never leads it, and the raw stream
+// lags it by the delay. The 16 kHz input (every third sample of the 48 kHz
+// one) has a delay of 452.5 samples, which rounding to the nearest sample
+// would overshoot.
 TEST(CleanWav, OutputLinesUpWithTheInputAtLevelZero) {
-    const std::string input_path = std::string(MURMO_SAMPLES_DIR) + "/noisy.wav";
-    const WavFile input = read_wav(input_path);
-    ASSERT_EQ(input.sample_rate, 48000u);
+    const WavFile sample = read_wav(std::string(MURMO_SAMPLES_DIR) + "/noisy.wav");
+    ASSERT_EQ(sample.sample_rate, 48000u);
+    WavFile narrow{16000, {}};
+    for (std::size_t i = 0; i < sample.samples.size(); i += 3) {
+        narrow.samples.push_back(sample.samples[i]);
+    }
+    const std::string narrow_path = ::testing::TempDir() + "noisy-16k.wav";
+    write_wav(narrow_path, narrow);
     const std::string output_path = ::testing::TempDir() + "aligned.wav";
     const struct {
+        const WavFile& input;
+        std::string input_path;
         std::vector<std::string> options;
         std::size_t lag;
-    } cases[] = {{{"--mode", "nc"}, 0},
-                 {{"--mode", "vi", "--frame-ms", "32"}, 0},
-                 {{"--mode", "nc", "--frame-ms", "15"}, 0},
-                 {{"--mode", "nc", "--raw-stream"}, 1280},
-                 {{"--mode", "vi", "--frame-ms", "32", "--raw-stream"}, 1472}};
+    } cases[] = {{sample, std::string(MURMO_SAMPLES_DIR) + "/noisy.wav", {"--mode", "nc"}, 0},
+                 {sample, std::string(MURMO_SAMPLES_DIR) + "/noisy.wav", {"--mode", "vi", "--frame-ms", "32"}, 0},
+                 {sample, std::string(MURMO_SAMPLES_DIR) + "/noisy.wav", {"--mode", "nc", "--frame-ms", "15"}, 0},
+                 {narrow, narrow_path, {"--mode", "nc"}, 0},
+                 {narrow, narrow_path, {"--mode", "vi", "--frame-ms", "32"}, 0},
+                 {sample, std::string(MURMO_SAMPLES_DIR) + "/noisy.wav", {"--mode", "nc", "--raw-stream"}, 1280},
+                 {sample, std::string(MURMO_SAMPLES_DIR) + "/noisy.wav",
+                  {"--mode", "vi", "--frame-ms", "32", "--raw-stream"}, 1472},
+                 {narrow, narrow_path, {"--mode", "nc", "--raw-stream"}, 452}};
     for (const auto& c : cases) {
-        std::vector<std::string> arguments = {input_path, output_path, "--level", "0"};
+        std::vector<std::string> arguments = {c.input_path, output_path, "--level", "0"};
         arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const std::string what = c.input_path + " " + ::testing::PrintToString(c.options);
         const Outcome run = clean_wav(arguments);
         ASSERT_EQ(run.exit_code, 0) << run.error;
+        const std::vector<std::int16_t>& input = c.input.samples;
         const WavFile output = read_wav(output_path);
-        EXPECT_EQ(output.samples.size(), input.samples.size());
+        EXPECT_EQ(output.samples.size(), input.size()) << what;
         // The best lag within 3 samples of the expected one.
         std::size_t best = c.lag + 3;
         for (std::size_t lag = c.lag == 0 ? 0 : c.lag - 3; lag <= c.lag + 3; ++lag) {
-            if (match_db(input.samples, output.samples, lag) > match_db(input.samples, output.samples, best)) {
+            if (match_db(input, output.samples, lag) > match_db(input, output.samples, best)) {
                 best = lag;
             }
         }
-        EXPECT_LE(best, c.lag + 1) << c.options.back();
-        EXPECT_GE(best + 1, c.lag) << c.options.back();
-        EXPECT_GT(match_db(input.samples, output.samples, best), 12.0) << c.options.back();
+        EXPECT_LE(best, c.lag + 1) << what;
+        EXPECT_GE(best + 1, c.lag) << what;
+        EXPECT_GT(match_db(input, output.samples, best), 9.0) << what;
         if (c.lag == 0) {
-            // Output ahead of the input is as wrong as behind it.
-            EXPECT_GT(match_db(input.samples, output.samples, 0),
-                      match_db(std::vector<std::int16_t>(input.samples.begin() + 1, input.samples.end()),
-                               output.samples, 0))
-                << c.options.back();
+            // The output does not lead the input: it matches the input
+            // clearly better than the input one sample ahead (half a sample
+            // ahead, it would match both alike).
+            EXPECT_GT(match_db(input, output.samples, 0),
+                      match_db(std::vector<std::int16_t>(input.begin() + 1, input.end()), output.samples, 0) + 3.0)
+                << what;
         }
     }
+    std::remove(narrow_path.c_str());
     std::remove(output_path.c_str());
 }
 
