@@ -1,5 +1,6 @@
 #include "examples/ReplacingOutput.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,17 @@ ReplacingOutput::~ReplacingOutput() {
 }
 
 void ReplacingOutput::commit() {
+    // The data reaches the disk before the name does, so that a crash after
+    // the rename cannot leave an empty output in place of the older one.
+    const int file = open(temporary_.c_str(), O_RDONLY);
+    if (file < 0 || fsync(file) != 0) {
+        const std::runtime_error error = system_error("cannot write " + temporary_);
+        if (file >= 0) {
+            close(file);
+        }
+        throw error;
+    }
+    close(file);
     const SignalsBlocked blocked;
     if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
         throw system_error("cannot replace " + destination_);

@@ -29,9 +29,9 @@ public:
     // Where to write.
     const std::string& temporary_path() const { return temporary_; }
 
-    // Moves the complete temporary file over the output. Throws
-    // std::runtime_error when the rename fails; the temporary file is then
-    // removed on destruction.
+    // Writes the complete temporary file to disk and moves it over the
+    // output. Throws std::runtime_error when either fails; the temporary file
+    // is then removed on destruction.
     void commit();
 
 private:

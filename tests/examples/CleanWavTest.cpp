@@ -79,8 +79,11 @@ public:
         int status = 0;
         rusage usage{};
         wait4(pid_, &status, 0, &usage);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(error_path_), usage.ru_maxrss,
-                read_file(output_path_), WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(error_path_), usage.ru_maxrss,
+                        read_file(output_path_), WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+        std::remove(error_path_.c_str());
+        std::remove(output_path_.c_str());
+        return outcome;
     }
 
 private:
@@ -177,10 +180,18 @@ namespace fs = std::filesystem;
 
 // An empty folder of its own for a case.
 fs::path case_folder(const std::string& name) {
-    const fs::path folder = fs::path(::testing::TempDir()) / "clean_wav_files" / name;
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("clean_wav_files_" + std::to_string(getpid())) / name;
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
+}
+
+// Removes the folder, and the folder of all cases once empty.
+void remove_case_folder(const fs::path& folder) {
+    fs::remove_all(folder);
+    std::error_code not_empty;
+    fs::remove(folder.parent_path(), not_empty);
 }
 
 std::set<std::string> names_in(const fs::path& folder) {
@@ -199,7 +210,9 @@ void write_file(const fs::path& path, const std::string& bytes) {
 // is never harmed, an older output survives every failure, and no temporary
 // file is left behind.
 TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
-    const std::string wav = read_file(speech_like_wav("files.wav", 16000, 0.5));
+    const std::string wav_path = speech_like_wav(("files-" + std::to_string(getpid()) + ".wav").c_str(), 16000, 0.5);
+    const std::string wav = read_file(wav_path);
+    std::remove(wav_path.c_str());
     const std::string older = "an older output";
     const struct {
         const char* name;
@@ -260,15 +273,17 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
         if (c.cleaned != nullptr) {
             EXPECT_EQ(read_wav((folder / c.cleaned).string()).samples.size(), 8000u) << c.name;
         }
+        if (c.files.contains("link.wav")) {
+            EXPECT_TRUE(fs::is_symlink(folder / "link.wav")) << c.name << ": the link is not replaced";
+        }
+        remove_case_folder(folder);
     }
-    EXPECT_TRUE(
-        fs::is_symlink(fs::path(::testing::TempDir()) / "clean_wav_files/output through a symbolic link/link.wav"));
 }
 
 // A signal half-way through a long file removes the partial output and
 // leaves the older one.
 TEST(CleanWav, AnInterruptedRunLeavesTheOlderOutput) {
-    const std::string input = speech_like_wav("interrupted.wav", 48000, 120);
+    const std::string input = speech_like_wav(("interrupted-" + std::to_string(getpid()) + ".wav").c_str(), 48000, 120);
     const std::string older = "an older output";
     for (const int signal : {SIGINT, SIGTERM}) {
         const fs::path folder = case_folder("interrupted by " + std::to_string(signal));
@@ -293,6 +308,7 @@ TEST(CleanWav, AnInterruptedRunLeavesTheOlderOutput) {
             << run.error;
         EXPECT_EQ(names_in(folder), std::set<std::string>{"out.wav"});
         EXPECT_EQ(read_file(folder / "out.wav"), older);
+        remove_case_folder(folder);
     }
     std::remove(input.c_str());
 }
@@ -334,9 +350,9 @@ TEST(CleanWav, OutputLinesUpWithTheInputAtLevelZero) {
     for (std::size_t i = 0; i < sample.samples.size(); i += 3) {
         narrow.samples.push_back(sample.samples[i]);
     }
-    const std::string narrow_path = ::testing::TempDir() + "noisy-16k.wav";
+    const std::string narrow_path = ::testing::TempDir() + "noisy-16k-" + std::to_string(getpid()) + ".wav";
     write_wav(narrow_path, narrow);
-    const std::string output_path = ::testing::TempDir() + "aligned.wav";
+    const std::string output_path = ::testing::TempDir() + "aligned-" + std::to_string(getpid()) + ".wav";
     const struct {
         const WavFile& input;
         std::string input_path;
