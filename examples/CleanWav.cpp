@@ -1,12 +1,12 @@
 // orvane_clean_wav: cleans a mono 16-bit WAV file through liborvane's
 // exported interface, one frame per call, reading and writing the file in
-// blocks of frames so that memory stays the same for any length.
-//
-//   orvane_clean_wav INPUT.wav OUTPUT.wav [--mode nc|vi] [--level 0..100] [--frame-ms 10|15|20|30|32]
+// blocks of frames so that memory stays the same for any length. The output
+// replaces OUTPUT only once it is complete.
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -16,13 +16,35 @@
 #include <string_view>
 #include <vector>
 
+#include "examples/FilterDelay.h"
+#include "examples/ReplacingOutput.h"
 #include "host/OrvaneHost.h"
 #include "host/WavFile.h"
 
 namespace {
 
-constexpr const char* kUsage =
-    "usage: orvane_clean_wav INPUT.wav OUTPUT.wav [--mode nc|vi] [--level 0..100] [--frame-ms 10|15|20|30|32]";
+constexpr const char* kUsage = "usage: orvane_clean_wav [options] INPUT.wav OUTPUT.wav";
+constexpr const char* kHelp =
+    "Cleans the speech in a mono 16-bit PCM WAV file (8000, 16000, 24000, 32000,\n"
+    "44100 or 48000 Hz) and writes it to OUTPUT.wav, which is replaced only when\n"
+    "the whole file has been cleaned.\n"
+    "\n"
+    "options:\n"
+    "  --mode nc|vi       nc: noise cancellation, vi: voice isolation (default: nc)\n"
+    "  --level 0..100     noise-suppression level; 0 passes the input through\n"
+    "                     (default: 100)\n"
+    "  --frame-ms N       frame length given to the filter: 10, 15, 20, 30 or 32\n"
+    "                     (default: 10)\n"
+    "  --raw-stream       write the filter's output stream as it comes: it starts\n"
+    "                     late by the filter's delay and the input's last samples\n"
+    "                     are missing (default: off; the output lines up with the\n"
+    "                     input sample for sample and has its length)\n"
+    "  --quiet            print neither progress nor the summary (default: off;\n"
+    "                     progress is shown only when standard error is a terminal)\n"
+    "  --help             print this text and exit\n"
+    "\n"
+    "exit status: 0 cleaned, 1 the input or the filter failed, 2 bad arguments,\n"
+    "128 + N ended by signal N (OUTPUT.wav is then left as it was)\n";
 constexpr std::uint8_t kFrameDurations[] = {10, 15, 20, 30, 32};
 constexpr std::size_t kFramesPerBlock = 100;
 
@@ -32,6 +54,9 @@ struct Options {
     std::uint32_t mode = orvane_host::kNoiseCancellation;
     float level = 100.0f;
     std::uint8_t frame_ms = 10;
+    bool raw_stream = false;
+    bool quiet = false;
+    bool help = false;
 };
 
 // The whole text as a number of type T, or std::invalid_argument naming the option.
@@ -45,33 +70,56 @@ T number(std::string_view flag, std::string_view text) {
     return value;
 }
 
+void set_value(Options& options, std::string_view flag, std::string_view value) {
+    if (flag == "--mode") {
+        if (value != "nc" && value != "vi") {
+            throw std::invalid_argument("--mode is nc or vi, not '" + std::string(value) + "'");
+        }
+        options.mode = value == "vi" ? orvane_host::kVoiceIsolation : orvane_host::kNoiseCancellation;
+    } else if (flag == "--level") {
+        options.level = number<float>(flag, value);
+        if (!(options.level >= 0.0f && options.level <= 100.0f)) {
+            throw std::invalid_argument("--level is from 0 to 100, not " + std::string(value));
+        }
+    } else {
+        const int frame_ms = number<int>(flag, value);
+        if (std::find(std::begin(kFrameDurations), std::end(kFrameDurations), frame_ms) ==
+            std::end(kFrameDurations)) {
+            throw std::invalid_argument("--frame-ms is 10, 15, 20, 30 or 32, not " + std::string(value));
+        }
+        options.frame_ms = static_cast<std::uint8_t>(frame_ms);
+    }
+}
+
+// Throws std::invalid_argument naming the first argument at fault.
 Options parse(int argc, char** argv) {
-    if (argc < 3 || argc % 2 == 0) {
+    Options options;
+    std::vector<std::string> paths;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--help") {
+            options.help = true;
+        } else if (argument == "--raw-stream") {
+            options.raw_stream = true;
+        } else if (argument == "--quiet") {
+            options.quiet = true;
+        } else if (argument == "--mode" || argument == "--level" || argument == "--frame-ms") {
+            if (i + 1 == argc) {
+                throw std::invalid_argument("expected INPUT.wav OUTPUT.wav and options with their values");
+            }
+            set_value(options, argument, argv[++i]);
+        } else if (argument.starts_with("--")) {
+            throw std::invalid_argument("unknown option '" + std::string(argument) + "'");
+        } else {
+            paths.emplace_back(argument);
+        }
+    }
+    if (!options.help && paths.size() != 2) {
         throw std::invalid_argument("expected INPUT.wav OUTPUT.wav and options with their values");
     }
-    Options options{argv[1], argv[2]};
-    for (int i = 3; i < argc; i += 2) {
-        const std::string_view flag = argv[i], value = argv[i + 1];
-        if (flag == "--mode") {
-            if (value != "nc" && value != "vi") {
-                throw std::invalid_argument("--mode is nc or vi, not '" + std::string(value) + "'");
-            }
-            options.mode = value == "vi" ? orvane_host::kVoiceIsolation : orvane_host::kNoiseCancellation;
-        } else if (flag == "--level") {
-            options.level = number<float>(flag, value);
-            if (!(options.level >= 0.0f && options.level <= 100.0f)) {
-                throw std::invalid_argument("--level is from 0 to 100, not " + std::string(value));
-            }
-        } else if (flag == "--frame-ms") {
-            const int frame_ms = number<int>(flag, value);
-            if (std::find(std::begin(kFrameDurations), std::end(kFrameDurations), frame_ms) ==
-                std::end(kFrameDurations)) {
-                throw std::invalid_argument("--frame-ms is 10, 15, 20, 30 or 32, not " + std::string(value));
-            }
-            options.frame_ms = static_cast<std::uint8_t>(frame_ms);
-        } else {
-            throw std::invalid_argument("unknown option '" + std::string(flag) + "'");
-        }
+    if (paths.size() == 2) {
+        options.input = paths[0];
+        options.output = paths[1];
     }
     return options;
 }
@@ -84,6 +132,57 @@ void show_progress(std::uint64_t done, std::uint64_t total) {
                  static_cast<int>(100 * done / std::max<std::uint64_t>(total, 1)));
 }
 
+struct Run {
+    std::uint64_t frames;
+    // The samples dropped from the front of the filter's stream.
+    std::uint64_t delay;
+};
+
+// Cleans the input into the output.
+// Throws std::runtime_error when reading or writing fails and
+// orvane_host::CallFailed when the library refuses a call.
+Run clean(const Options& options, WavReader& reader, WavWriter& writer) {
+    const orvane_host::Exports exports = orvane_host::linked_exports();
+    const std::uint32_t rate = reader.sample_rate();
+    const orvane_host::Filter filter(exports, options.mode, rate, options.frame_ms, options.level);
+    // Aligned, the first `delay` samples the filter gives are dropped and
+    // silence after the input brings out its last samples.
+    const std::uint64_t delay =
+        options.raw_stream ? 0 : measure_filter_delay(exports, options.mode, rate, options.frame_ms);
+
+    const std::size_t frame = std::size_t(rate) * options.frame_ms / 1000;
+    const std::uint64_t length = reader.sample_count();
+    const std::uint64_t frames = (length + delay + frame - 1) / frame;
+    const bool progress = !options.quiet && isatty(STDERR_FILENO) && length > std::uint64_t(rate) * 10;
+    std::vector<std::int16_t> input(kFramesPerBlock * frame), output(kFramesPerBlock * frame);
+    std::uint64_t fed = 0, skipped = 0, written = 0, done = 0;
+    while (written < length) {
+        const std::size_t count = reader.read(input);
+        const std::size_t block =
+            count > 0 ? (count + frame - 1) / frame * frame
+                      : std::min<std::uint64_t>(input.size(), (length + delay - fed + frame - 1) / frame * frame);
+        std::fill(input.begin() + static_cast<std::ptrdiff_t>(count),
+                  input.begin() + static_cast<std::ptrdiff_t>(block), 0);
+        for (std::size_t at = 0; at < block; at += frame) {
+            filter.process(std::span(input).subspan(at, frame), std::span(output).subspan(at, frame));
+        }
+        fed += block;
+        const std::size_t skip = static_cast<std::size_t>(std::min<std::uint64_t>(delay - skipped, block));
+        skipped += skip;
+        const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(block - skip, length - written));
+        writer.write(std::span(output).subspan(skip, keep));
+        written += keep;
+        done += block / frame;
+        if (progress) {
+            show_progress(done, frames);
+        }
+    }
+    if (progress) {
+        std::fputc('\n', stderr);
+    }
+    return {done, delay};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,43 +190,34 @@ int main(int argc, char** argv) {
     try {
         options = parse(argc, argv);
     } catch (const std::exception& error) {
-        std::cerr << "orvane_clean_wav: " << error.what() << '\n' << kUsage << '\n';
+        std::cerr << "orvane_clean_wav: " << error.what() << '\n' << kUsage << " (--help for more)\n";
         return 2;
     }
+    if (options.help) {
+        std::cout << kUsage << "\n\n" << kHelp;
+        return 0;
+    }
+    if (is_same_file(options.input, options.output)) {
+        std::cerr << "orvane_clean_wav: " << options.output << " is the input file " << options.input
+                  << "; give another output\n";
+        return 2;
+    }
+    remove_output_on_interrupt("orvane_clean_wav: stopped by a signal; the output was left as it was\n");
     try {
         WavReader reader(options.input);
-        const orvane_host::Filter filter(orvane_host::linked_exports(), options.mode, reader.sample_rate(),
-                                         options.frame_ms, options.level);
-        WavWriter writer(options.output, reader.sample_rate());
-
-        const std::size_t frame = std::size_t(reader.sample_rate()) * options.frame_ms / 1000;
-        const std::uint64_t frames = (reader.sample_count() + frame - 1) / frame;
-        const bool long_file = reader.sample_count() > std::uint64_t(reader.sample_rate()) * 10;
-        std::vector<std::int16_t> input(kFramesPerBlock * frame), output(kFramesPerBlock * frame);
-        std::uint64_t done = 0;
+        ReplacingOutput output(options.output);
+        WavWriter writer(output.temporary_path(), reader.sample_rate());
         const auto start = std::chrono::steady_clock::now();
-        while (const std::size_t count = reader.read(input)) {
-            // The last frame is completed with silence and cut back to the file's length.
-            const std::size_t block = (count + frame - 1) / frame * frame;
-            std::fill(input.begin() + static_cast<std::ptrdiff_t>(count),
-                      input.begin() + static_cast<std::ptrdiff_t>(block), 0);
-            for (std::size_t at = 0; at < block; at += frame) {
-                filter.process(std::span(input).subspan(at, frame), std::span(output).subspan(at, frame));
-            }
-            writer.write(std::span(output).first(count));
-            done += block / frame;
-            if (long_file) {
-                show_progress(done, frames);
-            }
-        }
+        const Run run = clean(options, reader, writer);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         writer.close();
-        if (long_file) {
-            std::fputc('\n', stderr);
+        output.commit();
+        if (!options.quiet) {
+            const double seconds = double(reader.sample_count()) / reader.sample_rate();
+            std::printf("%s: frames: %llu, seconds: %.2f, real-time factor: %.4f, delay removed: %llu samples\n",
+                        options.output.c_str(), static_cast<unsigned long long>(run.frames), seconds,
+                        seconds > 0 ? elapsed / seconds : 0.0, static_cast<unsigned long long>(run.delay));
         }
-        const double seconds = double(reader.sample_count()) / reader.sample_rate();
-        std::printf("%s: frames: %llu, seconds: %.2f, real-time factor: %.4f\n", options.output.c_str(),
-                    static_cast<unsigned long long>(frames), seconds, seconds > 0 ? elapsed / seconds : 0.0);
     } catch (const std::exception& error) {
         std::cerr << "orvane_clean_wav: " << error.what() << '\n';
         return 1;

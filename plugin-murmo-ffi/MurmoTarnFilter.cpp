@@ -9,7 +9,7 @@ namespace orvane {
 namespace {
 
 plugins_murmo::HostSamples host_samples(const NativeInt16BufferMut& buffer, ObjectLock::Guard& guard) {
-    if (buffer.ptr == 0) {
+    if (buffer.ptr == 0 && buffer.len != 0) {
         guard.poison();
         throw std::runtime_error("Foreign language passed a null pointer");
     }

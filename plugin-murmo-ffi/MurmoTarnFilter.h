@@ -23,7 +23,8 @@ public:
     // The methods lock the object for their whole run and throw
     // std::runtime_error when it is poisoned. process throws
     // std::runtime_error "Foreign language passed a null pointer" for a
-    // sample buffer with a null pointer, which poisons the object;
+    // sample buffer with a null pointer and samples, which poisons the
+    // object (a null pointer without samples is an empty buffer);
     // std::length_error for a buffer longer than kMaxSampleBufferLength and
     // std::bad_alloc, both leaving the object as it was.
     std::optional<plugins_murmo::FilterError> process(const NativeInt16BufferMut& input,

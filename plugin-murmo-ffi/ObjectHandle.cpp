@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -20,9 +21,12 @@ namespace {
 // strong count in bits 0..39. A count of 0 means no live object.
 constexpr unsigned kCountBits = 40;
 constexpr std::uint64_t kMaxCount = (std::uint64_t{1} << kCountBits) - 1;
-// Generations run from 1 up to this limit, exclusive; a slot whose
-// generation would reach it is retired with generation 0 and never reused,
-// so a handle never names a later object in the same slot.
+// Generations run from 1 up to this limit, exclusive. Every slot starts at
+// the process's first generation, drawn at random so that the handles of one
+// process cannot be guessed from another's, and counts on, wrapping past the
+// limit to 1; a slot whose generation would come back to the first one is
+// retired with generation 0 and never reused, so a handle never names a
+// later object in the same slot.
 constexpr std::uint32_t kGenerationLimit = std::uint32_t{1} << 24;
 constexpr std::size_t kChunkSlots = 1024;
 constexpr std::size_t kChunks = 1024;
@@ -33,12 +37,14 @@ constexpr std::uint64_t state_of(std::uint32_t generation, std::uint64_t count) 
 }
 constexpr std::uint32_t generation_of(std::uint64_t state) { return static_cast<std::uint32_t>(state >> kCountBits); }
 constexpr std::uint64_t count_of(std::uint64_t state) { return state & kMaxCount; }
-constexpr std::uint32_t next_generation(std::uint32_t generation) {
-    return generation + 1 == kGenerationLimit ? 0 : generation + 1;
+// Throws std::runtime_error when the system has no random source.
+std::uint32_t random_generation() {
+    std::random_device source;
+    return std::uniform_int_distribution<std::uint32_t>(1, kGenerationLimit - 1)(source);
 }
 
 struct Slot {
-    std::atomic<std::uint64_t> state{state_of(1, 0)};
+    std::atomic<std::uint64_t> state{0};
     // Written before the state publishes a live generation, read only by
     // holders of a reference.
     MurmoTarnFilter* object = nullptr;
@@ -54,6 +60,8 @@ struct HandleParts {
 
 class SlotTable {
 public:
+    explicit SlotTable(std::uint32_t first_generation) : first_generation_(first_generation) {}
+
     std::uint64_t insert(std::unique_ptr<MurmoTarnFilter> object) {
         const std::lock_guard lock(mutex_);
         const std::uint32_t index = free_head_ != kNoSlot ? free_head_ : grow();
@@ -139,7 +147,11 @@ private:
         }
         std::atomic<Slot*>& chunk = chunks_[used_ / kChunkSlots];
         if (chunk.load(std::memory_order_relaxed) == nullptr) {
-            chunk.store(new Slot[kChunkSlots], std::memory_order_release);
+            Slot* slots = new Slot[kChunkSlots];
+            for (std::size_t i = 0; i < kChunkSlots; ++i) {
+                slots[i].state.store(state_of(first_generation_, 0), std::memory_order_relaxed);
+            }
+            chunk.store(slots, std::memory_order_release);
         }
         return static_cast<std::uint32_t>(used_++);
     }
@@ -153,6 +165,12 @@ private:
         free_head_ = index;
     }
 
+    std::uint32_t next_generation(std::uint32_t generation) const {
+        const std::uint32_t next = generation + 1 == kGenerationLimit ? 1 : generation + 1;
+        return next == first_generation_ ? 0 : next;
+    }
+
+    const std::uint32_t first_generation_;
     // Chunks are made as the table grows and live as long as the process.
     std::array<std::atomic<Slot*>, kChunks> chunks_{};
     // Guards the free list and the table's growth.
@@ -163,7 +181,7 @@ private:
 
 // Never destroyed: calls may still arrive while the process exits.
 SlotTable& table() {
-    static SlotTable* const instance = new SlotTable;
+    static SlotTable* const instance = new SlotTable(random_generation());
     return *instance;
 }
 

@@ -10,12 +10,15 @@ namespace orvane {
 // slot's generation in bits 32..55 and its index + 1 in bits 0..31, so it is
 // never 0; destroying an object moves its slot to the next generation. A
 // handle of a destroyed object, a second free and a made-up value therefore
-// name no live object: they are refused and touch no object. Looking a
-// handle up and counting references take no lock.
+// name no live object: they are refused and touch no object. Generations
+// start at a random number drawn once per process, so the first filter of a
+// process has no fixed handle that a host could guess. Looking a handle up
+// and counting references take no lock.
 
 // Stores a new filter object with one strong reference; returns its handle.
-// Throws std::length_error when the table is full and std::bad_alloc; the
-// filter is destroyed then.
+// Throws std::length_error when the table is full, std::bad_alloc, and
+// std::runtime_error when the first call finds no random source; the filter
+// is destroyed then.
 std::uint64_t new_filter_handle(plugins_murmo::NoiseFilter&& filter);
 
 // Adds a strong reference. Throws std::invalid_argument for a handle that

@@ -15,9 +15,9 @@
  *     uint8 frame duration in ms (10, 15, 20, 30 or 32),
  *     float32 noise-suppression level (0 to 100) as its IEEE 754 bits;
  *   samples (16 bytes): uint64 address of the host's int16 samples,
- *     uint64 sample count.
+ *     uint64 sample count; an empty buffer (count 0) may have address 0.
  *
- * A filter is a uint64 handle holding references: every method call consumes
+ * A filter is an opaque uint64 handle, never 0, holding references: every method call consumes
  * one, so a host that keeps the filter clones it before each method call, and
  * frees it once at the end:
  *
@@ -41,6 +41,14 @@
 #define ORVANE_H
 
 #include <stdint.h>
+
+/* The library's release: a new major version changes the interface in a way
+ * that breaks hosts built against an older one, and the shared library's
+ * name (liborvane.so.MAJOR) with it. */
+#define ORVANE_VERSION_MAJOR 1
+#define ORVANE_VERSION_MINOR 0
+#define ORVANE_VERSION_PATCH 0
+#define ORVANE_VERSION_STRING "1.0.0"
 
 #ifdef __cplusplus
 #define ORVANE_NOEXCEPT noexcept

@@ -1,5 +1,6 @@
 // Runs the example host as a command: the options it must refuse, inputs that
-// are not WAV files, and memory that does not grow with the input's length.
+// are not WAV files, memory that does not grow with the input's length, files
+// it must never harm, and an output that lines up with the input.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -7,12 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/WavFile.h"
@@ -25,32 +32,68 @@ struct Outcome {
     int exit_code;
     std::string error;
     long max_rss_kb;
+    std::string output;
+    // The signal that ended the run, 0 when it exited.
+    int signal = 0;
 };
 
-// Runs orvane_clean_wav with arguments, stopped after a minute (exit code
-// 124); its standard error goes to a file.
-Outcome clean_wav(std::vector<std::string> arguments) {
-    const std::string error_path = ::testing::TempDir() + "clean_wav_stderr_" + std::to_string(getpid()) + ".txt";
-    arguments.insert(arguments.begin(), {"/usr/bin/timeout", "60", ORVANE_CLEAN_WAV_PATH});
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) {
-        argv.push_back(argument.data());
+std::string read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// A running orvane_clean_wav whose standard output and error go to files.
+class Child {
+public:
+    // Runs in folder when one is given; under `timeout` the run is stopped
+    // after a minute (exit code 124).
+    Child(std::vector<std::string> arguments, const std::string& folder = "", bool timeout = true)
+        : output_path_(::testing::TempDir() + "clean_wav_stdout_" + std::to_string(getpid()) + ".txt"),
+          error_path_(::testing::TempDir() + "clean_wav_stderr_" + std::to_string(getpid()) + ".txt") {
+        arguments.insert(arguments.begin(), ORVANE_CLEAN_WAV_PATH);
+        if (timeout) {
+            arguments.insert(arguments.begin(), {"/usr/bin/timeout", "60"});
+        }
+        std::vector<char*> argv;
+        for (std::string& argument : arguments) {
+            argv.push_back(argument.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path_.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (!folder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        }
+        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(spawned, 0);
     }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(spawned, 0);
-    int status = 0;
-    rusage usage{};
-    wait4(child, &status, 0, &usage);
-    std::ifstream error(error_path);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            {std::istreambuf_iterator<char>(error), std::istreambuf_iterator<char>()}, usage.ru_maxrss};
+
+    pid_t pid() const { return pid_; }
+
+    Outcome wait() {
+        int status = 0;
+        rusage usage{};
+        wait4(pid_, &status, 0, &usage);
+        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(error_path_), usage.ru_maxrss,
+                        read_file(output_path_), WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+        std::remove(error_path_.c_str());
+        std::remove(output_path_.c_str());
+        return outcome;
+    }
+
+private:
+    std::string output_path_;
+    std::string error_path_;
+    pid_t pid_ = 0;
+};
+
+Outcome clean_wav(std::vector<std::string> arguments, const std::string& folder = "") {
+    return Child(std::move(arguments), folder).wait();
 }
 
 std::string speech_like_wav(const char* name, std::uint32_t rate, double seconds) {
@@ -127,9 +170,233 @@ TEST(CleanWav, MemoryDoesNotGrowWithTheInputLength) {
     ASSERT_EQ(long_run.exit_code, 0) << long_run.error;
     std::printf("peak resident size: %ld kB for 1 s, %ld kB for 120 s\n", short_run.max_rss_kb, long_run.max_rss_kb);
     EXPECT_LT(long_run.max_rss_kb - short_run.max_rss_kb, 4096);
+    EXPECT_EQ(long_run.error, "") << "no progress when standard error is not a terminal";
     EXPECT_EQ(read_wav(output).samples.size(), 120u * 48000u);
     std::remove(long_input.c_str());
     std::remove(output.c_str());
+}
+
+namespace fs = std::filesystem;
+
+// An empty folder of its own for a case.
+fs::path case_folder(const std::string& name) {
+    const fs::path folder =
+        fs::path(::testing::TempDir()) / ("clean_wav_files_" + std::to_string(getpid())) / name;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Removes the folder, and the folder of all cases once empty.
+void remove_case_folder(const fs::path& folder) {
+    fs::remove_all(folder);
+    std::error_code not_empty;
+    fs::remove(folder.parent_path(), not_empty);
+}
+
+std::set<std::string> names_in(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Every case starts from a folder holding in.wav and runs there: the input
+// is never harmed, an older output survives every failure, and no temporary
+// file is left behind.
+TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
+    const std::string wav_path = speech_like_wav(("files-" + std::to_string(getpid()) + ".wav").c_str(), 16000, 0.5);
+    const std::string wav = read_file(wav_path);
+    std::remove(wav_path.c_str());
+    const std::string older = "an older output";
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> prepare;
+        std::vector<std::string> arguments;
+        int exit_code;
+        const char* message;
+        std::set<std::string> files;
+        // A file that must still hold the older output, one that must hold
+        // the cleaned input.
+        const char* kept;
+        const char* cleaned;
+    } cases[] = {
+        {"same path", [](const fs::path&) {}, {"in.wav", "in.wav"}, 2,
+         "in.wav is the input file in.wav; give another output", {"in.wav"}, nullptr, nullptr},
+        {"dot slash", [](const fs::path&) {}, {"in.wav", "./in.wav"}, 2, "./in.wav is the input file in.wav",
+         {"in.wav"}, nullptr, nullptr},
+        {"through the parent", [](const fs::path&) {}, {"in.wav", "../through the parent/in.wav"}, 2,
+         "is the input file in.wav", {"in.wav"}, nullptr, nullptr},
+        {"symbolic link", [](const fs::path& f) { fs::create_symlink("in.wav", f / "link.wav"); },
+         {"in.wav", "link.wav"}, 2, "link.wav is the input file in.wav", {"in.wav", "link.wav"}, nullptr, nullptr},
+        {"input through a symbolic link", [](const fs::path& f) { fs::create_symlink("in.wav", f / "link.wav"); },
+         {"link.wav", "in.wav"}, 2, "in.wav is the input file link.wav", {"in.wav", "link.wav"}, nullptr, nullptr},
+        {"hard link", [](const fs::path& f) { fs::create_hard_link(f / "in.wav", f / "hard.wav"); },
+         {"in.wav", "hard.wav"}, 2, "hard.wav is the input file in.wav", {"in.wav", "hard.wav"}, nullptr, nullptr},
+        {"truncated input",
+         [&](const fs::path& f) {
+             write_file(f / "cut.wav", wav.substr(0, wav.size() / 2));
+             write_file(f / "out.wav", older);
+         },
+         {"cut.wav", "out.wav"}, 1, "cut.wav: the file ends before its data chunk", {"in.wav", "cut.wav", "out.wav"},
+         "out.wav", nullptr},
+        {"output folder missing", [](const fs::path&) {}, {"in.wav", "missing/out.wav"}, 1,
+         "cannot create a temporary file in missing", {"in.wav"}, nullptr, nullptr},
+        {"output a folder", [](const fs::path& f) { fs::create_directory(f / "out.wav"); }, {"in.wav", "out.wav"}, 1,
+         "out.wav: not a regular file", {"in.wav", "out.wav"}, nullptr, nullptr},
+        {"older output replaced", [&](const fs::path& f) { write_file(f / "out.wav", older); },
+         {"in.wav", "out.wav"}, 0, "", {"in.wav", "out.wav"}, nullptr, "out.wav"},
+        {"output through a symbolic link",
+         [&](const fs::path& f) {
+             write_file(f / "target.wav", older);
+             fs::create_symlink("target.wav", f / "link.wav");
+         },
+         {"in.wav", "link.wav"}, 0, "", {"in.wav", "link.wav", "target.wav"}, nullptr, "target.wav"},
+    };
+    for (const auto& c : cases) {
+        const fs::path folder = case_folder(c.name);
+        write_file(folder / "in.wav", wav);
+        c.prepare(folder);
+        const Outcome run = clean_wav(c.arguments, folder.string());
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.error;
+        EXPECT_NE(run.error.find(c.message), std::string::npos) << c.name << ": " << run.error;
+        EXPECT_EQ(names_in(folder), c.files) << c.name;
+        EXPECT_EQ(read_file(folder / "in.wav"), wav) << c.name;
+        if (c.kept != nullptr) {
+            EXPECT_EQ(read_file(folder / c.kept), older) << c.name;
+        }
+        if (c.cleaned != nullptr) {
+            EXPECT_EQ(read_wav((folder / c.cleaned).string()).samples.size(), 8000u) << c.name;
+        }
+        if (c.files.contains("link.wav")) {
+            EXPECT_TRUE(fs::is_symlink(folder / "link.wav")) << c.name << ": the link is not replaced";
+        }
+        remove_case_folder(folder);
+    }
+}
+
+// A signal half-way through a long file removes the partial output and
+// leaves the older one.
+TEST(CleanWav, AnInterruptedRunLeavesTheOlderOutput) {
+    const std::string input = speech_like_wav(("interrupted-" + std::to_string(getpid()) + ".wav").c_str(), 48000, 120);
+    const std::string older = "an older output";
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const fs::path folder = case_folder("interrupted by " + std::to_string(signal));
+        write_file(folder / "out.wav", older);
+        Child child({input, "out.wav"}, folder.string(), false);
+        // Waits for the temporary output to hold a few seconds of samples.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        bool writing = false;
+        while (!writing && std::chrono::steady_clock::now() < deadline) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+                std::error_code error;
+                writing |= entry.path().filename() != "out.wav" && fs::file_size(entry.path(), error) > 500000 &&
+                           !error;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(writing) << "no temporary output seen";
+        kill(child.pid(), signal);
+        const Outcome run = child.wait();
+        EXPECT_EQ(run.exit_code, 128 + signal) << run.error;
+        EXPECT_NE(run.error.find("stopped by a signal; the output was left as it was"), std::string::npos)
+            << run.error;
+        EXPECT_EQ(names_in(folder), std::set<std::string>{"out.wav"});
+        EXPECT_EQ(read_file(folder / "out.wav"), older);
+        remove_case_folder(folder);
+    }
+    std::remove(input.c_str());
+}
+
+TEST(CleanWav, HelpShowsEveryDefault) {
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"in.wav", "--help", "--level", "5"}}) {
+        const Outcome run = clean_wav(arguments);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(run.error, "");
+        for (const char* text : {"usage: orvane_clean_wav [options] INPUT.wav OUTPUT.wav", "--mode nc|vi",
+                                 "(default: nc)", "--level 0..100", "(default: 100)", "--frame-ms N",
+                                 "(default: 10)", "--raw-stream", "--quiet", "(default: off"}) {
+            EXPECT_NE(run.output.find(text), std::string::npos) << text;
+        }
+    }
+}
+
+// The sum of squared differences between the input and the output read lag
+// samples later, against the input's energy, in dB.
+double match_db(const std::vector<std::int16_t>& input, const std::vector<std::int16_t>& output, std::size_t lag) {
+    double signal = 0, difference = 0;
+    for (std::size_t i = 0; i < input.size() && i + lag < output.size(); ++i) {
+        signal += double(input[i]) * input[i];
+        difference += std::pow(double(input[i]) - output[i + lag], 2);
+    }
+    return 10 * std::log10(signal / difference);
+}
+
+// At level 0 the filter passes the input through, delayed: the output lines
+// up with the input within a sample and never leads it, and the raw stream
+// lags it by the delay. The 16 kHz input (every third sample of the 48 kHz
+// one) has a delay of 452.5 samples, which rounding to the nearest sample
+// would overshoot.
+TEST(CleanWav, OutputLinesUpWithTheInputAtLevelZero) {
+    const WavFile sample = read_wav(std::string(MURMO_SAMPLES_DIR) + "/noisy.wav");
+    ASSERT_EQ(sample.sample_rate, 48000u);
+    WavFile narrow{16000, {}};
+    for (std::size_t i = 0; i < sample.samples.size(); i += 3) {
+        narrow.samples.push_back(sample.samples[i]);
+    }
+    const std::string narrow_path = ::testing::TempDir() + "noisy-16k-" + std::to_string(getpid()) + ".wav";
+    write_wav(narrow_path, narrow);
+    const std::string output_path = ::testing::TempDir() + "aligned-" + std::to_string(getpid()) + ".wav";
+    const struct {
+        const WavFile& input;
+        std::string input_path;
+        std::vector<std::string> options;
+        std::size_t lag;
+    } cases[] = {{sample, std::string(MURMO_SAMPLES_DIR) + "/noisy.wav", {"--mode", "nc"}, 0},
+                 {sample, std::string(MURMO_SAMPLES_DIR) + "/noisy.wav", {"--mode", "vi", "--frame-ms", "32"}, 0},
+                 {sample, std::string(MURMO_SAMPLES_DIR) + "/noisy.wav", {"--mode", "nc", "--frame-ms", "15"}, 0},
+                 {narrow, narrow_path, {"--mode", "nc"}, 0},
+                 {narrow, narrow_path, {"--mode", "vi", "--frame-ms", "32"}, 0},
+                 {sample, std::string(MURMO_SAMPLES_DIR) + "/noisy.wav", {"--mode", "nc", "--raw-stream"}, 1280},
+                 {sample, std::string(MURMO_SAMPLES_DIR) + "/noisy.wav",
+                  {"--mode", "vi", "--frame-ms", "32", "--raw-stream"}, 1472},
+                 {narrow, narrow_path, {"--mode", "nc", "--raw-stream"}, 452}};
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = {c.input_path, output_path, "--level", "0"};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const std::string what = c.input_path + " " + ::testing::PrintToString(c.options);
+        const Outcome run = clean_wav(arguments);
+        ASSERT_EQ(run.exit_code, 0) << run.error;
+        const std::vector<std::int16_t>& input = c.input.samples;
+        const WavFile output = read_wav(output_path);
+        EXPECT_EQ(output.samples.size(), input.size()) << what;
+        // The best lag within 3 samples of the expected one.
+        std::size_t best = c.lag + 3;
+        for (std::size_t lag = c.lag == 0 ? 0 : c.lag - 3; lag <= c.lag + 3; ++lag) {
+            if (match_db(input, output.samples, lag) > match_db(input, output.samples, best)) {
+                best = lag;
+            }
+        }
+        EXPECT_LE(best, c.lag + 1) << what;
+        EXPECT_GE(best + 1, c.lag) << what;
+        EXPECT_GT(match_db(input, output.samples, best), 9.0) << what;
+        if (c.lag == 0) {
+            // The output does not lead the input: it matches the input
+            // clearly better than the input one sample ahead (half a sample
+            // ahead, it would match both alike).
+            EXPECT_GT(match_db(input, output.samples, 0),
+                      match_db(std::vector<std::int16_t>(input.begin() + 1, input.end()), output.samples, 0) + 3.0)
+                << what;
+        }
+    }
+    std::remove(narrow_path.c_str());
+    std::remove(output_path.c_str());
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -152,33 +155,53 @@ TEST_F(CallProtocol, OutputLiftingFailureGivesBackTheReferenceAndLeavesTheObject
     free_filter(filter);
 }
 
-TEST_F(CallProtocol, NullSamplePointerPoisonsTheObject) {
-    const std::uint64_t filter = make_filter();
+TEST_F(CallProtocol, NullSamplePointerWithSamplesPoisonsTheObject) {
     std::vector<std::int16_t> samples(160);
-    CallStatus status{};
-    lib().process_(lib().clone_(filter, &status), lib().buffer(samples_bytes(nullptr, 0)),
-                   lib().buffer(samples_bytes(samples.data(), 0)), &status);
-    ASSERT_EQ(status.code, 2);
-    EXPECT_EQ(lib().take_error(status), "Foreign language passed a null pointer");
+    const struct {
+        const std::int16_t* input;
+        const std::int16_t* output;
+    } cases[] = {{nullptr, samples.data()}, {samples.data(), nullptr}};
+    for (const auto& c : cases) {
+        const std::uint64_t filter = make_filter();
+        CallStatus status{};
+        lib().process_(lib().clone_(filter, &status), lib().buffer(samples_bytes(c.input, 160)),
+                       lib().buffer(samples_bytes(c.output, 160)), &status);
+        ASSERT_EQ(status.code, 2);
+        EXPECT_EQ(lib().take_error(status), "Foreign language passed a null pointer");
 
-    std::string error;
-    EXPECT_EQ(process(filter, samples, samples, &error), 2);
-    EXPECT_NE(error.find("poisoned"), std::string::npos) << error;
-    lib().set_level_(lib().clone_(filter, &status), 10.0f, &status);
-    EXPECT_EQ(status.code, 2);
-    lib().take_error(status);
-    lib().close_session_(lib().clone_(filter, &status), &status);
-    EXPECT_EQ(status.code, 2);
-    lib().take_error(status);
-    free_filter(filter);
+        std::string error;
+        EXPECT_EQ(process(filter, samples, samples, &error), 2);
+        EXPECT_NE(error.find("poisoned"), std::string::npos) << error;
+        lib().set_level_(lib().clone_(filter, &status), 10.0f, &status);
+        EXPECT_EQ(status.code, 2);
+        lib().take_error(status);
+        lib().close_session_(lib().clone_(filter, &status), &status);
+        EXPECT_EQ(status.code, 2);
+        lib().take_error(status);
+        free_filter(filter);
+    }
 }
 
-TEST_F(CallProtocol, EmptySampleBuffersWithAPointerAreAccepted) {
+// An empty buffer is accepted whatever its address, the null one of an empty
+// vector's data() included, and leaves the filter usable.
+TEST_F(CallProtocol, EmptySampleBuffersAreAcceptedWithAnyAddress) {
+    std::int16_t sample = 0;
+    const struct {
+        const std::int16_t* input;
+        const std::int16_t* output;
+    } cases[] = {{&sample, &sample}, {nullptr, nullptr}, {nullptr, &sample}, {&sample, nullptr}};
     const std::uint64_t filter = make_filter();
-    std::vector<std::int16_t> empty_in, empty_out;
-    empty_in.reserve(1);
-    empty_out.reserve(1);
-    EXPECT_EQ(process(filter, empty_in, empty_out), 0);
+    std::vector<std::int16_t> input(160, 1000), output(160);
+    for (const auto& c : cases) {
+        CallStatus status{};
+        lib().process_(lib().clone_(filter, &status), lib().buffer(samples_bytes(c.input, 0)),
+                       lib().buffer(samples_bytes(c.output, 0)), &status);
+        ASSERT_EQ(status.code, 0) << lib().take_error(status);
+        EXPECT_EQ(process(filter, input, output), 0) << "the object is not poisoned";
+    }
+    std::vector<std::int16_t> empty;
+    EXPECT_EQ(empty.data(), nullptr);
+    EXPECT_EQ(process(filter, empty, empty), 0);
     free_filter(filter);
 }
 
@@ -251,6 +274,28 @@ TEST_F(CallProtocol, HandlesOfNoLiveObjectAreRefusedAndTouchNothing) {
     lib().free_(live, &status);
     EXPECT_EQ(status.code, 2) << "a double free";
     lib().take_error(status);
+}
+
+// The first filter of every process had handle 0x0000000100000001, so a host
+// freeing a made-up handle freed a live filter. Generations now start at a
+// random number per process: the first handles of separate processes differ
+// in their generation and keep slot 1.
+TEST_F(CallProtocol, TheFirstHandleOfAProcessIsNotFixed) {
+    std::set<std::uint64_t> handles;
+    for (int run = 0; run < 4; ++run) {
+        FILE* output = popen(ORVANE_FIRST_HANDLE_PATH, "r");
+        ASSERT_NE(output, nullptr);
+        char line[32] = {};
+        const bool read = std::fgets(line, sizeof line, output) != nullptr;
+        ASSERT_EQ(pclose(output), 0);
+        ASSERT_TRUE(read);
+        const std::uint64_t handle = std::strtoull(line, nullptr, 16);
+        EXPECT_EQ(handle & 0xFFFFFFFFu, 1u) << line;
+        EXPECT_NE(handle >> 32, 0u) << line;
+        EXPECT_LT(handle >> 32, 1u << 24) << line;
+        handles.insert(handle);
+    }
+    EXPECT_EQ(handles.size(), 4u) << "four processes drew the same generation twice";
 }
 
 TEST_F(CallProtocol, HandleZeroIsAClearError) {
