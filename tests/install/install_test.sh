@@ -6,16 +6,22 @@
 # and as a CMake project that finds the installed package, runs them on a
 # sample, runs the installed command-line cleaner, and checks that the
 # installed library's RUNPATH holds no absolute directory and that ONNX
-# Runtime is found beside it.
+# Runtime is found beside it. The minimal example is also the README's C
+# listing: the two must not differ.
 #
-# usage: install_test.sh BUILD_DIR HOST_SOURCE MINIMAL_SOURCE CMAKE_HOST_DIR SAMPLE_WAV VERSION
+# usage: install_test.sh BUILD_DIR HOST_SOURCE MINIMAL_SOURCE CMAKE_HOST_DIR SAMPLE_WAV VERSION README
 set -euo pipefail
 
 build=$(realpath "$1") host_source=$(realpath "$2") minimal_source=$(realpath "$3") cmake_host=$(realpath "$4")
-sample=$(realpath "$5") version=$6
+sample=$(realpath "$5") version=$6 readme=$(realpath "$7")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*" >&2; exit 1; }
+
+# The first C listing under the README's "Use from C" heading.
+awk '/^## /{section=$0} section=="## Use from C" && /^```c$/ && !done {inside=1; next}
+     inside && /^```$/ {inside=0; done=1} inside' "$readme" > "$work/readme_listing.c"
+diff -u "$minimal_source" "$work/readme_listing.c" >&2 || fail "the README's C listing differs from $minimal_source"
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
