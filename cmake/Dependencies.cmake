@@ -12,19 +12,19 @@ if(MURMO_BUILD_BENCHMARKS)
   find_package(benchmark REQUIRED)
 endif()
 
-# OpenBLAS, pthread build, linked in: unlike the serial build it may be called
-# from several threads at once (the engine holds it at one thread per call).
-# The library carries its own copy, so a host that has already loaded another
-# OpenBLAS under the same soname, a serial one say, cannot stand in for it.
-find_path(OPENBLAS_PTHREAD_INCLUDE_DIR cblas.h
-  PATHS /usr/include/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-pthread NO_DEFAULT_PATH REQUIRED)
-find_library(OPENBLAS_PTHREAD_STATIC_LIBRARY libopenblas.a
-  PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/openblas-pthread NO_DEFAULT_PATH REQUIRED)
+# OpenBLAS, linked in, from the project-local prefix that the install script
+# builds: serial, so it starts no threads of its own and every product runs on
+# its caller's thread, and built with USE_LOCKING, so that callers on several
+# threads at once may share it. The library carries its own copy, so a host
+# that has already loaded another OpenBLAS cannot stand in for it.
+set(MURMO_OPENBLAS_ROOT "${PROJECT_SOURCE_DIR}/third_party/openblas" CACHE PATH "OpenBLAS prefix")
+find_path(OPENBLAS_INCLUDE_DIR cblas.h PATHS "${MURMO_OPENBLAS_ROOT}/include" NO_DEFAULT_PATH REQUIRED)
+find_library(OPENBLAS_STATIC_LIBRARY libopenblas.a PATHS "${MURMO_OPENBLAS_ROOT}/lib" NO_DEFAULT_PATH REQUIRED)
 add_library(murmo::openblas STATIC IMPORTED)
 set_target_properties(murmo::openblas PROPERTIES
-  IMPORTED_LOCATION "${OPENBLAS_PTHREAD_STATIC_LIBRARY}"
-  INTERFACE_INCLUDE_DIRECTORIES "${OPENBLAS_PTHREAD_INCLUDE_DIR}"
-  INTERFACE_LINK_LIBRARIES "Threads::Threads;m")
+  IMPORTED_LOCATION "${OPENBLAS_STATIC_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${OPENBLAS_INCLUDE_DIR}"
+  INTERFACE_LINK_LIBRARIES "m")
 
 # KISS FFT, float build.
 find_path(KISSFFT_INCLUDE_DIR kiss_fftr.h PATH_SUFFIXES kissfft REQUIRED)

@@ -47,17 +47,6 @@ void requireLeading(std::size_t leading, std::size_t bound, const char* message)
 
 }  // namespace
 
-MklMatrixOps::MklMatrixOps() {
-    // The kit would split a large product over its own pool of threads. The
-    // engine's products are small and each belongs to one filter's frame: they
-    // run on the calling thread, and the host's threads run filters side by side.
-    static const bool oneThreadPerProduct = [] {
-        openblas_set_num_threads(1);
-        return true;
-    }();
-    static_cast<void>(oneThreadPerProduct);
-}
-
 void MklMatrixOps::sgemv(int layout, int trans, std::size_t m, std::size_t n, float alpha, const float* A,
                          std::size_t lda, const float* x, float beta, float* y) {
     if (A == nullptr || x == nullptr || y == nullptr) {

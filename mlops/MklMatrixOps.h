@@ -4,16 +4,14 @@
 
 namespace MURMO::BLAS {
 
-// Matrix products over the CBLAS kit (OpenBLAS, pthread build). The kit takes
+// Matrix products over the CBLAS kit (OpenBLAS, serial build). The kit takes
 // 32-bit sizes: a dimension or leading dimension above 2^31 - 1 is refused
 // with ZvoInvalidParameterException rather than truncated. Safe to call from
-// several threads at once, without a lock: every call has its own work
-// buffers, and each product runs whole on its calling thread.
+// several threads at once, without a lock of ours: every call takes its own
+// work buffers from the kit's guarded pool, and each product runs whole on its
+// calling thread, as the kit has no threads of its own.
 class MklMatrixOps : public IBlasMatrixOps {
 public:
-    // The first one holds the kit at one thread per product, for the process.
-    MklMatrixOps();
-
     void sgemv(int layout, int trans, std::size_t m, std::size_t n, float alpha, const float* A, std::size_t lda,
                const float* x, float beta, float* y) override;
     void sgemm(int layout, int transA, int transB, std::size_t m, std::size_t n, std::size_t k, float alpha,

@@ -12,15 +12,26 @@ ORT_NPM_SHA256=c711a4048a8b460a70de25a5008b1628e3773878ef9deec1dd4a4ccab46de01a
 ORT_DEB=libonnxruntime-dev_1.21.0+dfsg-1_amd64.deb
 ORT_DEB_SHA256=14f7d959d5deacbcf1504830d4189f91fc67382b399ed9ae9d3aa9c4050ced08
 
+# OpenBLAS, built from Debian's source as the library links it in: serial
+# (no threads of its own), guarded for callers on several threads, kernels
+# for every x86-64 processor chosen at run time, single precision, CBLAS only.
+OPENBLAS_PREFIX="$ROOT/third_party/openblas"
+OPENBLAS_VERSION=0.3.29
+OPENBLAS_SOURCE=openblas_0.3.29+ds.orig.tar.xz
+OPENBLAS_SOURCE_SHA256=eb691e2cff83799400da22aa6ab93ebaa346ad317fea578b7ae119e226ce1b01
+OPENBLAS_OPTIONS=(USE_THREAD=0 USE_LOCKING=1 USE_OPENMP=0 DYNAMIC_ARCH=1 DYNAMIC_OLDER=1 TARGET=GENERIC
+                  BUILD_SINGLE=1 ONLY_CBLAS=1 NO_LAPACK=1 NO_LAPACKE=1 NOFORTRAN=1 NO_SHARED=1 NO_AFFINITY=1
+                  NO_WARMUP=1)
+
 DEBIAN_PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libssl-dev libkissfft-dev libresample1-dev
-  libopenblas-pthread-dev libopenblas0-serial
+  libopenblas0-serial
   clang libclang-rt-14-dev
   python3 python3-numpy python3-scipy python3-soundfile python3-torch
   python3-onnx python3-matplotlib
-  ffmpeg sox libspeexdsp-dev libwebrtc-audio-processing-dev libglib2.0-bin
+  xz-utils ffmpeg sox libspeexdsp-dev libwebrtc-audio-processing-dev libglib2.0-bin
 )
 
 log() { echo "install-deps: $*"; }
@@ -42,9 +53,8 @@ install_debian_packages() {
   apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-# The library links in the pthread build of OpenBLAS. Installing that build
-# makes it the system's default BLAS, which would hand every numpy and torch
-# program a pool of threads: the default stays the serial build.
+# numpy and torch programs take the system's default BLAS: it stays the serial
+# build, which starts no threads, also where another build is installed.
 keep_serial_blas_default() {
   local arch dir name
   arch=$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || gcc -print-multiarch)
@@ -106,6 +116,53 @@ fetch_ort_npm() {
   echo "$dest"
 }
 
+fetch_openblas_source() {
+  local dest="$CACHE/$OPENBLAS_SOURCE_SHA256/$OPENBLAS_SOURCE"
+  if [ -f "$dest" ]; then verify "$dest" "$OPENBLAS_SOURCE_SHA256"; echo "$dest"; return; fi
+  mkdir -p "$(dirname "$dest")"
+  local tmp; tmp=$(mktemp -d)
+  mkdir -p "$tmp/lists/partial" "$tmp/cache/archives/partial"
+  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) trixie main" > "$tmp/sources.list"
+  local opts=(-o Dir::Etc::SourceList="$tmp/sources.list" -o Dir::Etc::SourceParts=/dev/null
+              -o Dir::State::Lists="$tmp/lists" -o Dir::Cache="$tmp/cache" -o APT::Get::List-Cleanup=0)
+  log "downloading the OpenBLAS $OPENBLAS_VERSION source" >&2
+  apt-get "${opts[@]}" update -q >&2
+  (cd "$tmp" && apt-get "${opts[@]}" source --download-only "openblas=$OPENBLAS_VERSION+ds-3" >&2)
+  mv "$tmp/$OPENBLAS_SOURCE" "$dest"
+  rm -rf "$tmp"
+  verify "$dest" "$OPENBLAS_SOURCE_SHA256"
+  echo "$dest"
+}
+
+# The build is cached beside its source, under a key of the source and the
+# options, so that a fresh checkout builds nothing either.
+install_openblas() {
+  local key; key=$(echo "$OPENBLAS_SOURCE_SHA256 ${OPENBLAS_OPTIONS[*]}" | sha256sum | cut -c1-16)
+  local stamp="$OPENBLAS_PREFIX/.installed-$key"
+  if [ -f "$stamp" ]; then log "OpenBLAS $OPENBLAS_VERSION already in $OPENBLAS_PREFIX"; return; fi
+  local built="$CACHE/$OPENBLAS_SOURCE_SHA256/build-$key.tar"
+  if [ ! -f "$built" ]; then
+    local source tmp jobs
+    source=$(fetch_openblas_source)
+    tmp=$(mktemp -d)
+    tar -xJf "$source" -C "$tmp"
+    jobs=$(nproc)
+    log "building OpenBLAS $OPENBLAS_VERSION (a few minutes)"
+    make -C "$tmp/OpenBLAS-$OPENBLAS_VERSION" -j "$jobs" "${OPENBLAS_OPTIONS[@]}" libs >"$tmp/build.log" 2>&1 \
+      || { tail -n 40 "$tmp/build.log" >&2; exit 1; }
+    make -C "$tmp/OpenBLAS-$OPENBLAS_VERSION" "${OPENBLAS_OPTIONS[@]}" PREFIX="$tmp/prefix" install >"$tmp/install.log" 2>&1 \
+      || { tail -n 40 "$tmp/install.log" >&2; exit 1; }
+    tar -chf "$built.partial" -C "$tmp/prefix" include lib/libopenblas.a
+    mv "$built.partial" "$built"
+    rm -rf "$tmp"
+  fi
+  rm -rf "$OPENBLAS_PREFIX"
+  mkdir -p "$OPENBLAS_PREFIX"
+  tar -xf "$built" -C "$OPENBLAS_PREFIX"
+  touch "$stamp"
+  log "OpenBLAS $OPENBLAS_VERSION installed in $OPENBLAS_PREFIX"
+}
+
 install_onnxruntime() {
   local stamp="$PREFIX/.installed-$ORT_VERSION"
   if [ -f "$stamp" ]; then log "ONNX Runtime $ORT_VERSION already in $PREFIX"; return; fi
@@ -129,3 +186,4 @@ install_onnxruntime() {
 install_debian_packages
 keep_serial_blas_default
 install_onnxruntime
+install_openblas

@@ -13,7 +13,6 @@ JOBS=$(nproc)
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
-export OPENBLAS_NUM_THREADS=1
 
 run_variant() { # name, extra cmake arguments...
   local name=$1; shift

@@ -14,14 +14,17 @@ namespace {
 
 // Products from several threads at once give exactly the single-threaded
 // result: the kit's work buffers are never shared between two calls. Both
-// directions of the matrix-vector product (the dense layers use one each) and
-// a one-column matrix product.
+// directions of the matrix-vector product (the dense layers use one each), a
+// one-column matrix product and a product of many columns, which takes the
+// kit's blocked path and its work buffers.
 TEST(ConcurrentProducts, EqualTheSingleThreadedResult) {
     constexpr std::size_t m = 384, k = 200;
+    constexpr std::size_t rows = 100, inner = 64, columns = 257;
     std::mt19937 random(7);
     std::normal_distribution<float> value;
-    std::vector<float> a(m * k), x(k), xt(m);
+    std::vector<float> a(m * k), b(inner * columns), x(k), xt(m);
     for (float& v : a) v = value(random);
+    for (float& v : b) v = value(random);
     for (float& v : x) v = value(random);
     for (float& v : xt) v = value(random);
     using Product = std::function<void(MklMatrixOps&, std::vector<float>&)>;
@@ -34,6 +37,11 @@ TEST(ConcurrentProducts, EqualTheSingleThreadedResult) {
          [&](MklMatrixOps& ops, std::vector<float>& out) {
              ops.sgemm(MatrixLayout::RowMajor, MatrixTranspose::None, MatrixTranspose::None, m, 1, k, 1.0f, a.data(),
                        k, x.data(), 1, 0.0f, out.data(), 1);
+         }},
+        {"sgemm many columns", rows * columns,
+         [&](MklMatrixOps& ops, std::vector<float>& out) {
+             ops.sgemm(MatrixLayout::RowMajor, MatrixTranspose::None, MatrixTranspose::None, rows, columns, inner,
+                       1.0f, a.data(), inner, b.data(), columns, 0.0f, out.data(), columns);
          }},
         {"sgemv", m,
          [&](MklMatrixOps& ops, std::vector<float>& out) {

@@ -1,14 +1,14 @@
 // After the first frames, cleaning a frame through the library's exports
 // makes no heap allocation, in either mode, at every accepted rate and frame
 // duration. The one exception is ONNX Runtime's own run, which allocates
-// inside (see RuntimeRunProbe.cpp) about two blocks for each tensor a node
-// makes, whatever the session options: its allocations are counted apart and
-// reported as the test's properties "runtime_runs",
-// "allocations_in_runtime_run" and "allocations_per_frame", and held under a
-// bound per run that the exported graphs meet (the shipped wide network's
-// graph with int8 products 258 per run, its float graph 172, the grouped
-// float graph 224), so that a graph exported into many more small nodes is
-// caught.
+// inside (see RuntimeRunProbe.cpp) whatever the session options: its
+// allocations are counted apart and reported as the test's properties
+// "runtime_runs", "allocations_in_runtime_run" and "allocations_per_frame",
+// and held under a bound per run just above what the shipped graph makes (246,
+// a few runs 247), so that a graph exported into more or smaller nodes is
+// caught. Of the 246: two for each tensor a node makes (98), eleven in each
+// of the seven quantised products' kernels (77), the bookkeeping of the Split
+// and Concat kernels (22) and of some others (15), and the run itself (34).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kWarmUpFrames = 50;
 constexpr int kCountedFrames = 1000;
-constexpr std::size_t kRuntimeAllocationsPerRun = 280;
+constexpr std::size_t kRuntimeAllocationsPerRun = 248;
 
 // A voiced tone (140 Hz with harmonics, slowly swelling) in white noise.
 std::vector<std::int16_t> noisy_tone(std::uint32_t rate, std::size_t count) {

@@ -1,6 +1,6 @@
 """CPU cost of the whole library per second of audio, against the bench's baselines.
 
-    OPENBLAS_NUM_THREADS=1 /usr/bin/python3 -m training.bench.library_cpu [--build build/release] [--rates 16000 48000]
+    /usr/bin/python3 -m training.bench.library_cpu [--build build/release] [--rates 16000 48000]
 
 Cleans samples/noisy.wav, converted to each rate and repeated to --seconds, with the example host
 orvane_clean_wav (noise cancellation and voice isolation, level 100, 10 ms
@@ -61,7 +61,6 @@ def main():
     args = parser.parse_args()
     if args.seconds <= 1.0:
         parser.error("--seconds must be above 1")
-    os.environ["OPENBLAS_NUM_THREADS"] = "1"
     rows = []
     with tempfile.TemporaryDirectory(prefix="murmo-cpu-") as folder:
         folder = pathlib.Path(folder)

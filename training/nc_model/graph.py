@@ -33,10 +33,10 @@ from onnx import TensorProto, helper, numpy_helper
 from .pipeline import BINS
 
 OPSET = 13
-INPUT_NAMES = ["log_power", "complex_features", "band_mean_in", "low_level_in", "encoder_state_in",
-               "decoder_state_in"]
-OUTPUT_NAMES = ["mask", "coefficients", "band_mean_out", "low_level_out", "encoder_state_out",
-                "decoder_state_out"]
+# The runtime copies the input and output names on every run: names of at most
+# 15 characters stay inside their string objects and cost no allocation.
+INPUT_NAMES = ["log_power", "complex_feats", "band_mean_in", "low_level_in", "enc_state_in", "dec_state_in"]
+OUTPUT_NAMES = ["mask", "coefficients", "band_mean_out", "low_level_out", "enc_state_out", "dec_state_out"]
 
 
 def _array(tensor):
@@ -120,7 +120,7 @@ def build(net):
            out="low_level_out", a_is_constant=True)
     k = np.exp(-c.low_mean_init / 20)
     level = g.node("Exp", ["low_level_out"], ["low_level.exp"])
-    low = g.node("Mul", ["complex_features", level], ["low_normalised"])
+    low = g.node("Mul", ["complex_feats", level], ["low_normalised"])
     low = g.node("Clip", [low, g.constant("low_clip.min", -20.0 / k), g.constant("low_clip.max", 20.0 / k)],
                  ["low_clipped"])
     low = g.gemm(low, "low_embedding", _array(net.low_in[0].weight).T * k, _array(net.low_in[0].bias))
@@ -135,13 +135,14 @@ def build(net):
     else:
         x = [g.node("Concat", [band, low], ["encoder_input"], axis=1)]
     part = c.encoder // groups
-    g.grus(x, "encoder_state_in", "encoder", list(net.encoder.grus), "encoder_state_out")
-    encoded = g.node("Reshape", ["encoder_state_out", g.constant("encoded.shape", [1, c.encoder], np.int64)],
-                     ["encoded"])
-    g.grus([encoded], "decoder_state_in", "decoder", [net.gain_gru.grus[0], net.df_gru.grus[0]], "decoder_state_out")
+    g.grus(x, "enc_state_in", "encoder", list(net.encoder.grus), "enc_state_out")
+    encoded = "enc_state_out"
+    if groups > 1:
+        encoded = g.node("Reshape", [encoded, g.constant("encoded.shape", [1, c.encoder], np.int64)], ["encoded"])
+    g.grus([encoded], "dec_state_in", "decoder", [net.gain_gru.grus[0], net.df_gru.grus[0]], "dec_state_out")
 
     # Gains: the gain layer reads [encoder output (if it skips), gain GRU output] out of [encoder, gain, filter].
-    decoded = g.node("Reshape", ["decoder_state_out", g.constant("decoded.shape", [1, 2 * c.decoder], np.int64)],
+    decoded = g.node("Reshape", ["dec_state_out", g.constant("decoded.shape", [1, 2 * c.decoder], np.int64)],
                      ["decoded"])
     states = g.node("Concat", [encoded, decoded], ["hidden_states"], axis=1) if c.gain_skip else decoded
     gain_w = np.zeros((c.encoder * c.gain_skip + 2 * c.decoder, c.bands))
@@ -155,7 +156,7 @@ def build(net):
     g.node("Gather", [gains, g.constant("bin_bands", expand.argmax(1), np.int64)], ["mask"], axis=1)
 
     # Coefficients [df_order, nd_df, re/im]: learned on the low df_bins bins, identity filter in the bias.
-    h_df = g.node("Gather", ["decoder_state_out", g.constant("filter_row", [1], np.int64)],
+    h_df = g.node("Gather", ["dec_state_out", g.constant("filter_row", [1], np.int64)],
                   ["filter_hidden"], axis=0)
     learned_b = _array(net.df_out.bias).reshape(c.df_order, c.df_bins, 2)
     identity = _array(net.df_identity)
