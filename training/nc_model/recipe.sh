@@ -59,6 +59,13 @@ train --procs 5 --batch 4 --hops 260 --init "$RUNS/long-halfway.pt" --steps 1200
     --quiet-weight 1.0 --p-noise-only 0.25 --sisdr-weight 0.3 --p-remix 0.5 --snapshot-steps 400 \
     --dir "$RUNS/wide-long-quiet"
 
+# Stationary and low-frequency noise (rumble, engines, fans, hum, deep
+# coloured noise; the low-frequency recordings drawn more often), which the
+# mixture pool above holds: the last stage's terms, on from its weights.
+train --procs 5 --batch 4 --hops 260 --init "$RUNS/wide-long-quiet/final.pt" --steps 1500 --lr 2e-4 --level-weight 0.2 \
+    --quiet-weight 1.0 --p-noise-only 0.25 --sisdr-weight 0.3 --p-remix 0.5 --snapshot-steps 300 \
+    --dir "$RUNS/wide-lf"
+
 # The graph the build packs, its large products in int8 (the gain layer's in
 # float); the build makes the container and the parity fixture from it.
-"$PYTHON" -m training.nc_model.export --weights "$RUNS/wide-long-quiet/final.pt"
+"$PYTHON" -m training.nc_model.export --weights "$RUNS/wide-lf/final.pt"
