@@ -29,7 +29,10 @@ TARGETS=(
   "ffi_arguments -"
 )
 
-export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1"
+# AddressSanitizer keeps freed blocks in a quarantine of 256 MB by default,
+# which alone fills the memory limit after enough runs; 32 MB still catches
+# uses after free within a run.
+export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:quarantine_size_mb=32"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/scripts/lsan.supp"
 
