@@ -1,0 +1,46 @@
+"""Averages the weights of two voice-isolation cleaners trained with one feature normalisation.
+
+    /usr/bin/python3 -m training.vi_model.average FIRST SECOND --share 0.5 --out C.pt
+
+FIRST and SECOND are training checkpoints or model folders (trv.thw with the
+normalisation of their fpConfig.json). A run fine-tuned from FIRST ends at
+SECOND in the same basin; the weights between them trade what SECOND gained
+against what FIRST kept, and --share is how far towards SECOND to go. The
+result is a checkpoint that `training.vi_model.export` writes out.
+"""
+import argparse
+import pathlib
+
+import torch
+
+from .train import normalisation_of, weights_of
+
+
+def _load(path):
+    """(state dict, normalisation) of a checkpoint or a model folder."""
+    path = pathlib.Path(path)
+    weights = weights_of(path) if path.is_dir() else torch.load(path, map_location="cpu")["model"]
+    return weights, normalisation_of(path)
+
+
+def average(first, second, share):
+    (a, norm_a), (b, norm_b) = _load(first), _load(second)
+    if norm_a != norm_b:
+        raise ValueError("the two cleaners were trained with different feature normalisations")
+    if a.keys() != b.keys() or any(a[k].shape != b[k].shape for k in a):
+        raise ValueError("the two cleaners hold different parameters")
+    return {"model": {k: torch.lerp(a[k].float(), b[k].float(), share) for k in a}, "normalisation": norm_a}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("first")
+    parser.add_argument("second")
+    parser.add_argument("--share", type=float, default=0.5, help="weight of the second cleaner (%(default)s)")
+    parser.add_argument("--out", required=True)
+    args = parser.parse_args()
+    torch.save(average(args.first, args.second, args.share), args.out)
+
+
+if __name__ == "__main__":
+    main()
