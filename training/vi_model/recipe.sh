@@ -38,7 +38,13 @@ if [ "${CLEANER:-train}" != keep ]; then
     # The shipped cleaner (vi3): 2,000 steps from m128a with the speech-level
     # term, on the augmented corpus with its measured rooms.
     $PY -m training.vi_model.train $COMMON --name vi3 --init "$FROM" --steps 2000 --lr 2e-4 --sisdr-weight 0.3
-    $PY -m training.vi_model.export $CACHE/vi/vi3/last.pt
+    # The same terms on mixtures with stationary and low-frequency noise (2,400
+    # steps from vi3); the shipped cleaner is 40 % of the way from vi3 to it.
+    $PY -m training.vi_model.train $COMMON --name vi-lf --init $CACHE/vi/vi3/last.pt --steps 2400 --lr 2e-4 \
+        --sisdr-weight 0.3
+    $PY -m training.vi_model.average $CACHE/vi/vi3/last.pt $CACHE/vi/vi-lf/last.pt --share 0.4 \
+        --out $CACHE/vi/vi-lf-0.4.pt
+    $PY -m training.vi_model.export $CACHE/vi/vi-lf-0.4.pt
 fi
 
 # The speech detector on the exported cleaner's residual; its run folder is
