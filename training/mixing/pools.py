@@ -119,7 +119,7 @@ class NoisePool:
             part = time_range(e, split)
             if part:
                 kind = e.get("noise_kind") or e["category"].split("-")[0]
-                is_low = low_frequency_name(e["source"])
+                is_low = low_frequency_name(e.get("source", e["wav"]))
                 clip = Clip(e["wav"], part[1] - part[0], group=kind, start=int(part[0] * index["rate"]),
                             weight=LOW_FREQUENCY_WEIGHT if is_low else 1.0)
                 clips.append(clip)
