@@ -39,12 +39,16 @@ if [ "${CLEANER:-train}" != keep ]; then
     # term, on the augmented corpus with its measured rooms.
     $PY -m training.vi_model.train $COMMON --name vi3 --init "$FROM" --steps 2000 --lr 2e-4 --sisdr-weight 0.3
     # The same terms on mixtures with stationary and low-frequency noise (2,400
-    # steps from vi3); the shipped cleaner is 40 % of the way from vi3 to it.
+    # steps from vi3), then 1,200 more with a fifth of the examples noise alone
+    # and the noise-only term; the shipped cleaner is 20 % of the way from vi3
+    # to that end.
     $PY -m training.vi_model.train $COMMON --name vi-lf --init $CACHE/vi/vi3/last.pt --steps 2400 --lr 2e-4 \
         --sisdr-weight 0.3
-    $PY -m training.vi_model.average $CACHE/vi/vi3/last.pt $CACHE/vi/vi-lf/last.pt --share 0.4 \
-        --out $CACHE/vi/vi-lf-0.4.pt
-    $PY -m training.vi_model.export $CACHE/vi/vi-lf-0.4.pt
+    $PY -m training.vi_model.train $COMMON --name vi-lfq --init $CACHE/vi/vi-lf/last.pt --steps 1200 --lr 1.5e-4 \
+        --sisdr-weight 0.3 --p-noise-only 0.2 --quiet-weight 0.15
+    $PY -m training.vi_model.average $CACHE/vi/vi3/last.pt $CACHE/vi/vi-lfq/last.pt --share 0.2 \
+        --out $CACHE/vi/vi-lfq-0.2.pt
+    $PY -m training.vi_model.export $CACHE/vi/vi-lfq-0.2.pt
 fi
 
 # The speech detector on the exported cleaner's residual; its run folder is
