@@ -85,22 +85,36 @@ debian_mirror() {
   echo "$uri"
 }
 
-fetch_ort_headers_deb() {
-  local dest="$CACHE/$ORT_DEB_SHA256/$ORT_DEB"
-  if [ -f "$dest" ]; then verify "$dest" "$ORT_DEB_SHA256"; echo "$dest"; return; fi
+# Fetches FILE from Debian trixie through a private apt configuration with
+# one source line of KIND (deb or deb-src); the remaining arguments are the
+# apt-get command that downloads it. Cached under its SHA-256 and verified.
+fetch_from_trixie() { # kind file sha256 apt-get-arguments...
+  local kind=$1 file=$2 sha256=$3
+  shift 3
+  local dest="$CACHE/$sha256/$file"
+  if [ -f "$dest" ]; then verify "$dest" "$sha256"; echo "$dest"; return; fi
   mkdir -p "$(dirname "$dest")"
   local tmp; tmp=$(mktemp -d)
   mkdir -p "$tmp/lists/partial" "$tmp/cache/archives/partial"
-  echo "deb [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) trixie main" > "$tmp/sources.list"
+  echo "$kind [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) trixie main" > "$tmp/sources.list"
   local opts=(-o Dir::Etc::SourceList="$tmp/sources.list" -o Dir::Etc::SourceParts=/dev/null
               -o Dir::State::Lists="$tmp/lists" -o Dir::Cache="$tmp/cache" -o APT::Get::List-Cleanup=0)
-  log "downloading $ORT_DEB" >&2
+  log "downloading $file" >&2
   apt-get "${opts[@]}" update -q >&2
-  (cd "$tmp" && apt-get "${opts[@]}" download "libonnxruntime-dev=1.21.0+dfsg-1" >&2)
-  mv "$tmp/$ORT_DEB" "$dest"
+  (cd "$tmp" && apt-get "${opts[@]}" "$@" >&2)
+  mv "$tmp/$file" "$dest"
   rm -rf "$tmp"
-  verify "$dest" "$ORT_DEB_SHA256"
+  verify "$dest" "$sha256"
   echo "$dest"
+}
+
+fetch_ort_headers_deb() {
+  fetch_from_trixie deb "$ORT_DEB" "$ORT_DEB_SHA256" download "libonnxruntime-dev=1.21.0+dfsg-1"
+}
+
+fetch_openblas_source() {
+  fetch_from_trixie deb-src "$OPENBLAS_SOURCE" "$OPENBLAS_SOURCE_SHA256" source --download-only \
+    "openblas=$OPENBLAS_VERSION+ds-3"
 }
 
 fetch_ort_npm() {
@@ -113,24 +127,6 @@ fetch_ort_npm() {
   mv "$tmp/onnxruntime-node-$ORT_VERSION.tgz" "$dest"
   rm -rf "$tmp"
   verify "$dest" "$ORT_NPM_SHA256"
-  echo "$dest"
-}
-
-fetch_openblas_source() {
-  local dest="$CACHE/$OPENBLAS_SOURCE_SHA256/$OPENBLAS_SOURCE"
-  if [ -f "$dest" ]; then verify "$dest" "$OPENBLAS_SOURCE_SHA256"; echo "$dest"; return; fi
-  mkdir -p "$(dirname "$dest")"
-  local tmp; tmp=$(mktemp -d)
-  mkdir -p "$tmp/lists/partial" "$tmp/cache/archives/partial"
-  echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) trixie main" > "$tmp/sources.list"
-  local opts=(-o Dir::Etc::SourceList="$tmp/sources.list" -o Dir::Etc::SourceParts=/dev/null
-              -o Dir::State::Lists="$tmp/lists" -o Dir::Cache="$tmp/cache" -o APT::Get::List-Cleanup=0)
-  log "downloading the OpenBLAS $OPENBLAS_VERSION source" >&2
-  apt-get "${opts[@]}" update -q >&2
-  (cd "$tmp" && apt-get "${opts[@]}" source --download-only "openblas=$OPENBLAS_VERSION+ds-3" >&2)
-  mv "$tmp/$OPENBLAS_SOURCE" "$dest"
-  rm -rf "$tmp"
-  verify "$dest" "$OPENBLAS_SOURCE_SHA256"
   echo "$dest"
 }
 
