@@ -11,14 +11,19 @@ import argparse
 import torch
 
 
+def lerp_parameters(first, second, share):
+    """The state dict `share` of the way from first to second (other than floating-point values: first's).
+    Raises ValueError when the two hold different parameters."""
+    if first.keys() != second.keys() or any(first[k].shape != second[k].shape for k in first):
+        raise ValueError("the two weights files hold different parameters")
+    return {name: torch.lerp(value, second[name], share) if value.is_floating_point() else value
+            for name, value in first.items()}
+
+
 def average(first, second, share):
     if first["config"] != second["config"]:
         raise ValueError("the two weights files hold different network configurations")
-    if first["model"].keys() != second["model"].keys():
-        raise ValueError("the two weights files hold different parameters")
-    model = {name: torch.lerp(value, second["model"][name], share) if value.is_floating_point() else value
-             for name, value in first["model"].items()}
-    return {"config": first["config"], "model": model}
+    return {"config": first["config"], "model": lerp_parameters(first["model"], second["model"], share)}
 
 
 def main():

@@ -13,6 +13,7 @@ import pathlib
 
 import torch
 
+from ..nc_model.average import lerp_parameters
 from .train import normalisation_of, weights_of
 
 
@@ -27,9 +28,7 @@ def average(first, second, share):
     (a, norm_a), (b, norm_b) = _load(first), _load(second)
     if norm_a != norm_b:
         raise ValueError("the two cleaners were trained with different feature normalisations")
-    if a.keys() != b.keys() or any(a[k].shape != b[k].shape for k in a):
-        raise ValueError("the two cleaners hold different parameters")
-    return {"model": {k: torch.lerp(a[k].float(), b[k].float(), share) for k in a}, "normalisation": norm_a}
+    return {"model": lerp_parameters(a, b, share), "normalisation": norm_a}
 
 
 def main():
