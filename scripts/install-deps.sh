@@ -2,8 +2,10 @@
 # Installs everything the project needs on a Debian 12 (bookworm) machine.
 # Run as root. Safe to run again: nothing is downloaded twice.
 set -euo pipefail
+# A failure inside $(...) stops the script as one outside it does.
+shopt -s inherit_errexit
 
-ROOT=$(cd "$(dirname "$0")/.." && pwd)
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 PREFIX="$ROOT/third_party/onnxruntime"
 CACHE=/var/cache/murmo-deps
 
@@ -35,6 +37,23 @@ DEBIAN_PACKAGES=(
 )
 
 log() { echo "install-deps: $*"; }
+
+# Temporary folders are removed when the shell that made them exits, whether
+# it succeeds or fails. A $(...) is a subshell that starts without its
+# parent's traps and with a copy of its list: it keeps a list of its own.
+TEMP_DIRS=()
+TEMP_DIRS_OWNER=
+remove_temp_dirs() { rm -rf "${TEMP_DIRS[@]}"; }
+make_temp_dir() { # variable to set
+  if [ "$TEMP_DIRS_OWNER" != "$BASHPID" ]; then
+    TEMP_DIRS=()
+    TEMP_DIRS_OWNER=$BASHPID
+  fi
+  local made; made=$(mktemp -d)
+  TEMP_DIRS+=("$made")
+  trap remove_temp_dirs EXIT
+  printf -v "$1" %s "$made"
+}
 
 install_debian_packages() {
   local missing=()
@@ -76,11 +95,22 @@ verify() { # file sha256
   fi
 }
 
-# The bookworm mirror this machine already uses, for the trixie suite.
-debian_mirror() {
-  local uri
-  uri=$(grep -hE '^(URIs:|deb )' /etc/apt/sources.list.d/*.sources /etc/apt/sources.list 2>/dev/null \
-        | grep -v security | head -n1 | awk '{print ($1=="deb") ? $2 : $2}')
+# The bookworm mirror this machine already uses, for the trixie suite: the
+# first URI that is not a security one, from a one-line "deb [options] URI
+# suite..." entry or a deb822 "URIs:" field.
+debian_mirror() { # [source files...], by default apt's
+  [ $# -gt 0 ] || set -- /etc/apt/sources.list.d/*.sources /etc/apt/sources.list
+  local files=() f uri
+  for f; do
+    if [ -r "$f" ]; then files+=("$f"); fi
+  done
+  uri=$(awk '/security/ { next }
+             $1 == "deb" {
+               i = 2
+               if ($i ~ /^\[/) { while (i < NF && $i !~ /\]$/) i++; i++ }
+               print $i; exit
+             }
+             tolower($1) == "uris:" { print $2; exit }' /dev/null "${files[@]}")
   [ -n "$uri" ] || { echo "install-deps: no Debian mirror configured" >&2; exit 1; }
   echo "$uri"
 }
@@ -94,9 +124,11 @@ fetch_from_trixie() { # kind file sha256 apt-get-arguments...
   local dest="$CACHE/$sha256/$file"
   if [ -f "$dest" ]; then verify "$dest" "$sha256"; echo "$dest"; return; fi
   mkdir -p "$(dirname "$dest")"
-  local tmp; tmp=$(mktemp -d)
+  local tmp mirror
+  make_temp_dir tmp
   mkdir -p "$tmp/lists/partial" "$tmp/cache/archives/partial"
-  echo "$kind [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $(debian_mirror) trixie main" > "$tmp/sources.list"
+  mirror=$(debian_mirror)
+  echo "$kind [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] $mirror trixie main" > "$tmp/sources.list"
   local opts=(-o Dir::Etc::SourceList="$tmp/sources.list" -o Dir::Etc::SourceParts=/dev/null
               -o Dir::State::Lists="$tmp/lists" -o Dir::Cache="$tmp/cache" -o APT::Get::List-Cleanup=0)
   log "downloading $file" >&2
@@ -121,7 +153,8 @@ fetch_ort_npm() {
   local dest="$CACHE/$ORT_NPM_SHA256/onnxruntime-node-$ORT_VERSION.tgz"
   if [ -f "$dest" ]; then verify "$dest" "$ORT_NPM_SHA256"; echo "$dest"; return; fi
   mkdir -p "$(dirname "$dest")"
-  local tmp; tmp=$(mktemp -d)
+  local tmp
+  make_temp_dir tmp
   log "downloading onnxruntime-node@$ORT_VERSION" >&2
   (cd "$tmp" && npm pack --silent "onnxruntime-node@$ORT_VERSION" >&2)
   mv "$tmp/onnxruntime-node-$ORT_VERSION.tgz" "$dest"
@@ -140,7 +173,7 @@ install_openblas() {
   if [ ! -f "$built" ]; then
     local source tmp jobs
     source=$(fetch_openblas_source)
-    tmp=$(mktemp -d)
+    make_temp_dir tmp
     tar -xJf "$source" -C "$tmp"
     jobs=$(nproc)
     log "building OpenBLAS $OPENBLAS_VERSION (a few minutes)"
@@ -165,7 +198,7 @@ install_onnxruntime() {
   local deb tgz tmp
   deb=$(fetch_ort_headers_deb)
   tgz=$(fetch_ort_npm)
-  tmp=$(mktemp -d)
+  make_temp_dir tmp
   dpkg-deb -x "$deb" "$tmp/deb"
   tar -xzf "$tgz" -C "$tmp" package/bin/napi-v3/linux/x64/libonnxruntime.so.$ORT_VERSION
   rm -rf "$PREFIX"
@@ -179,7 +212,10 @@ install_onnxruntime() {
   log "ONNX Runtime $ORT_VERSION installed in $PREFIX"
 }
 
-install_debian_packages
-keep_serial_blas_default
-install_onnxruntime
-install_openblas
+# Run, not sourced: the tests source the functions alone.
+if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
+  install_debian_packages
+  keep_serial_blas_default
+  install_onnxruntime
+  install_openblas
+fi

@@ -276,10 +276,10 @@ TEST_F(CallProtocol, HandlesOfNoLiveObjectAreRefusedAndTouchNothing) {
     lib().take_error(status);
 }
 
-// The first filter of every process had handle 0x0000000100000001, so a host
-// freeing a made-up handle freed a live filter. Generations now start at a
-// random number per process: the first handles of separate processes differ
-// in their generation and keep slot 1.
+// A process's first filter takes the table's first slot (low word 1) in a
+// generation drawn at random once per process, from 1 to 2^24 - 1, so no
+// handle is fixed for a host to guess: four processes give four different
+// first handles unless two draws meet, about once in 2.8 million runs.
 TEST_F(CallProtocol, TheFirstHandleOfAProcessIsNotFixed) {
     std::set<std::uint64_t> handles;
     for (int run = 0; run < 4; ++run) {
