@@ -9,7 +9,9 @@
 # it carries on where it stopped (runs stop by step count and resume from
 # their checkpoints). MURMO_TRAIN moves the runs (default
 # /var/cache/murmo-train/nc2); the corpus is built or reused by
-# training.corpus. Runs in the background at low priority on three threads.
+# training.corpus. Runs in the foreground at low priority (nice): the
+# mixtures in five processes, each training run in five processes of one
+# thread each.
 # A continuation of the shipped network starts from its weights:
 # train --init models/noise-cancellation/nc_model.pt.
 set -euo pipefail
