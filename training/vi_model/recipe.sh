@@ -35,8 +35,8 @@ CSD_INIT=${CSD_INIT-training/csd_model/runs/csd-m128a.pt}
 
 if [ "${CLEANER:-train}" != keep ]; then
     COMMON="--state 128 --threads $THREADS --workers 1 --competing-weight 0.1 --level-weight 2"
-    # The shipped cleaner (vi3): 2,000 steps from m128a with the speech-level
-    # term, on the augmented corpus with its measured rooms.
+    # vi3: 2,000 steps from m128a with the speech-level term, on the augmented
+    # corpus with its measured rooms.
     $PY -m training.vi_model.train $COMMON --name vi3 --init "$FROM" --steps 2000 --lr 2e-4 --sisdr-weight 0.3
     # The same terms on mixtures with stationary and low-frequency noise (2,400
     # steps from vi3), then 1,200 more with a fifth of the examples noise alone
