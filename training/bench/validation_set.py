@@ -41,7 +41,7 @@ from ..mixing.coloured_noise import brown_noise
 from ..mixing.generator import LOW_FREQUENCY
 
 SEED = 20261215
-VERSION = 2
+VERSION = 3
 SECONDS = 6.0
 SNR_BUCKETS = ((-5, 0), (0, 5), (5, 10), (10, 15), (15, 20), (20, 25))
 NOISE_KINDS = ("stationary", "babble", "traffic", "transient", "music")

@@ -1,6 +1,6 @@
 """Synthetic stationary and low-frequency noise: coloured noise, rumble, engines, fans, mains hum.
 
-Every generator returns float32 noise of unit standard deviation (before an
+Every generator returns float32 noise of zero mean and unit power (before an
 optional hum and slow level changes); `stationary_noise` draws one of them.
 """
 import numpy as np
@@ -15,13 +15,15 @@ LOW_FREQUENCY_KINDS = (("deep coloured", 0.2), ("rumble", 0.3), ("engine", 0.2),
 
 
 def _unit(x):
+    """x without its mean, at unit power."""
+    x = x - np.mean(x)
     return (x / (np.std(x) + 1e-12)).astype(np.float32)
 
 
 def _sloped(rng, length, fs, slope_db_per_octave):
     freqs = np.fft.rfftfreq(length, 1 / fs)
-    freqs[0] = freqs[1]
-    shape = (freqs / 1000) ** (slope_db_per_octave / (20 * np.log10(2)))
+    shape = np.zeros(freqs.size)
+    shape[1:] = (freqs[1:] / 1000) ** (slope_db_per_octave / (20 * np.log10(2)))   # no DC: zero mean
     spectrum = (rng.standard_normal(freqs.size) + 1j * rng.standard_normal(freqs.size)) * shape
     return _unit(np.fft.irfft(spectrum, length))
 
@@ -115,8 +117,8 @@ GENERATORS = {"coloured": coloured, "deep coloured": deep_coloured, "rumble": ru
 
 
 def stationary_noise(rng, length, fs, kinds=KINDS):
-    """One stationary or low-frequency noise drawn from kinds ((name, share), ...): (float32 of unit
-    deviation, its name).
+    """One stationary or low-frequency noise drawn from kinds ((name, share), ...): (float32 of zero
+    mean and unit power, its name).
 
     A third carry mains hum at -10..+10 dB relative to it; a third drift slowly in level by up to ±6 dB."""
     names, shares = zip(*kinds)

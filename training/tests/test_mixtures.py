@@ -170,6 +170,18 @@ class StationaryNoiseTest(unittest.TestCase):
             ratio = 10 * np.log10(band_share(x, lo, 2 * lo) / band_share(x, 2 * lo, 4 * lo))
             self.assertAlmostEqual(ratio, 3.0, delta=0.5)  # -6 dB per octave in density, +3 for the wider band
 
+    def test_every_generator_has_zero_mean_and_unit_power(self):
+        """A mean would put power at 0 Hz, which no microphone passes and a cleaner's DC removal would score."""
+        generators = {**cn.GENERATORS, "brown": cn.brown_noise,
+                      "stationary draw": lambda rng, n, fs: cn.stationary_noise(rng, n, fs)[0],
+                      "low-frequency draw": lambda rng, n, fs: cn.stationary_noise(rng, n, fs,
+                                                                                  cn.LOW_FREQUENCY_KINDS)[0]}
+        for name, generate in generators.items():
+            for seed in range(12):
+                x = generate(np.random.default_rng(seed), 2 * FS, FS).astype(np.float64)
+                self.assertLess(abs(np.mean(x)), 1e-3 * np.std(x), (name, seed))
+                self.assertAlmostEqual(float(np.mean(x ** 2)), 1.0, places=3, msg=(name, seed))
+
     def test_draw_is_reproducible_and_covers_kinds(self):
         draw = lambda seed: cn.stationary_noise(np.random.default_rng(seed), FS, FS, cn.LOW_FREQUENCY_KINDS)
         np.testing.assert_array_equal(draw(3)[0], draw(3)[0])
