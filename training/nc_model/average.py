@@ -33,7 +33,8 @@ def main():
     parser.add_argument("--share", type=float, default=0.5, help="weight of the second file (%(default)s)")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
-    torch.save(average(torch.load(args.first), torch.load(args.second), args.share), args.out)
+    torch.save(average(torch.load(args.first, map_location="cpu"), torch.load(args.second, map_location="cpu"),
+                       args.share), args.out)
 
 
 if __name__ == "__main__":

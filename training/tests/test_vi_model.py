@@ -13,7 +13,7 @@ from scipy.signal import butter, sosfiltfilt
 
 from training.metrics.levels import power_db
 from training.metrics import si_sdr, stoi
-from training.vi_model import data, pipeline, train
+from training.vi_model import average, data, pipeline, train
 from training.vi_model.clean import MODEL_DIR, Cleaner, MiniGruStep, resample
 from training.vi_model.differentiable import Pipeline
 from training.vi_model.engine_resampler import engine_resample
@@ -273,6 +273,23 @@ class InitTest(unittest.TestCase):
         shipped = json.loads((MODEL_DIR / "fpConfig.json").read_text())["normalizationParams"]
         self.assertEqual(train.normalisation_of(MODEL_DIR),
                          {"weight_MU": shipped["weight_MU"], "weight_SD": shipped["weight_SD"]})
+
+    def test_averaging_keeps_the_one_normalisation_and_refuses_an_unknown_one(self):
+        """An average is exported with its normalisation: a checkpoint that lacks it is refused, not passed on."""
+        norm = {"weight_MU": [1.5] * 150, "weight_SD": [2.5] * 150}
+        other = {"weight_MU": [1.5] * 150, "weight_SD": [3.0] * 150}
+        with tempfile.TemporaryDirectory() as tmp:
+            tmp = pathlib.Path(tmp)
+            for name, value, extra in (("a", 0.0, {"normalisation": norm}), ("b", 1.0, {"normalisation": norm}),
+                                       ("other", 1.0, {"normalisation": other}), ("old", 1.0, {})):
+                torch.save({"model": {"w": torch.full((2,), value)}, **extra}, tmp / f"{name}.pt")
+            averaged = average.average(tmp / "a.pt", tmp / "b.pt", 0.25)
+            self.assertEqual(averaged["normalisation"], norm)
+            torch.testing.assert_close(averaged["model"]["w"], torch.full((2,), 0.25))
+            for first, second, message in (("a", "old", "old.pt"), ("old", "old", "old.pt"),
+                                           ("a", "other", "different feature normalisations")):
+                with self.assertRaisesRegex(ValueError, message, msg=(first, second)):
+                    average.average(tmp / f"{first}.pt", tmp / f"{second}.pt", 0.5)
 
 
 class ShippedModelTest(unittest.TestCase):

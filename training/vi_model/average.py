@@ -18,13 +18,19 @@ from .train import normalisation_of, weights_of
 
 
 def _load(path):
-    """(state dict, normalisation) of a checkpoint or a model folder."""
+    """(state dict, normalisation) of a checkpoint or a model folder. Raises ValueError for a checkpoint that
+    does not hold its normalisation (from before checkpoints kept it): the average could not be exported."""
     path = pathlib.Path(path)
     weights = weights_of(path) if path.is_dir() else torch.load(path, map_location="cpu")["model"]
-    return weights, normalisation_of(path)
+    norm = normalisation_of(path)
+    if norm is None:
+        raise ValueError(f"{path}: the checkpoint does not hold the feature normalisation it was trained with")
+    return weights, norm
 
 
 def average(first, second, share):
+    """The checkpoint `share` of the way from first to second. Raises ValueError when either lacks its
+    normalisation, the two normalisations differ or the two hold different parameters."""
     (a, norm_a), (b, norm_b) = _load(first), _load(second)
     if norm_a != norm_b:
         raise ValueError("the two cleaners were trained with different feature normalisations")
@@ -38,7 +44,11 @@ def main():
     parser.add_argument("--share", type=float, default=0.5, help="weight of the second cleaner (%(default)s)")
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
-    torch.save(average(args.first, args.second, args.share), args.out)
+    try:
+        averaged = average(args.first, args.second, args.share)
+    except ValueError as error:
+        parser.error(str(error))
+    torch.save(averaged, args.out)
 
 
 if __name__ == "__main__":

@@ -149,7 +149,7 @@ def normalisation_of(init):
     if init.is_dir():
         norm = json.loads((init / "fpConfig.json").read_text())["normalizationParams"]
     else:
-        norm = torch.load(init).get("normalisation")
+        norm = torch.load(init, map_location="cpu").get("normalisation")
         if norm is None:
             return None
     return {"weight_MU": list(norm["weight_MU"]), "weight_SD": list(norm["weight_SD"])}
