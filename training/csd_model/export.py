@@ -12,27 +12,12 @@ import argparse
 import json
 import pathlib
 
-import numpy as np
 import torch
 
 from ..vi_model.clean import MODEL_DIR
-from ..vi_model.fp_config import fp_config, manifest
+from ..vi_model.model_folder import expected_steps, write_config
 from . import data
 from .network import LayerNormGru, weight_file
-
-CHECK_STEPS = 3
-
-
-def check_features(step, count):
-    """Fixed features for the cross-check: sin(0.37 i + 1.3 step), i = 0 .. count - 1."""
-    return np.sin(0.37 * np.arange(count) + 1.3 * step).astype(np.float32)
-
-
-def expected_steps(model):
-    features = torch.from_numpy(np.stack([check_features(k, model.features) for k in range(CHECK_STEPS)]))
-    with torch.no_grad():
-        outputs, _ = model(features[None])
-    return {"features": "sin(0.37 i + 1.3 step)", "outputs": outputs[0].numpy().astype(float).tolist()}
 
 
 def export(checkpoint, folder=MODEL_DIR):
@@ -45,11 +30,8 @@ def export(checkpoint, folder=MODEL_DIR):
                          f"than the one in {folder}")
     (folder / "csd.thw").write_bytes(weight_file(model))
     (folder / "csd_expected_steps.json").write_text(json.dumps(expected_steps(model)) + "\n")
-    cleaner = json.loads((folder / "fpConfig.json").read_text())["normalizationParams"]
-    csd = state["normalisation"]
-    config = fp_config(cleaner["weight_MU"], cleaner["weight_SD"], csd["weight_MU"], csd["weight_SD"])
-    (folder / "fpConfig.json").write_text(json.dumps(config, indent=1) + "\n")
-    (folder / "manifest.json").write_text(json.dumps(manifest(), indent=1) + "\n")
+    # The cleaner keeps its own normalisation (training.vi_model.export writes it).
+    write_config(folder, detector=state["normalisation"])
     return model
 
 
