@@ -1,6 +1,6 @@
 """Per-band attenuation of a cleaner on brown noise alone and on brown noise under speech.
 
-    /usr/bin/python3 -m training.vi_model.band_levels --host build/dev/examples/orvane_clean_wav [--mode vi]
+    /usr/bin/python3 -m training.vi_model.band_levels --host build/release/examples/orvane_clean_wav [--mode vi]
 
 Brown noise two ways, 10 s each: a random walk (power falling 6 dB per octave
 down to a tenth of a hertz, most of it below 20 Hz) and white noise shaped to
