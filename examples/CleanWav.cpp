@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <iostream>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -27,7 +28,9 @@ constexpr const char* kUsage = "usage: orvane_clean_wav [options] INPUT.wav OUTP
 constexpr const char* kHelp =
     "Cleans the speech in a mono 16-bit PCM WAV file (8000, 16000, 24000, 32000,\n"
     "44100 or 48000 Hz) and writes it to OUTPUT.wav, which is replaced only when\n"
-    "the whole file has been cleaned.\n"
+    "the whole file has been cleaned. A data chunk whose size is 0 or 0xFFFFFFFF\n"
+    "(as written to a pipe, whose length is not known) is read to the end of the\n"
+    "file.\n"
     "\n"
     "options:\n"
     "  --mode nc|vi       nc: noise cancellation, vi: voice isolation (default: nc)\n"
@@ -38,13 +41,14 @@ constexpr const char* kHelp =
     "  --raw-stream       write the filter's output stream as it comes: it starts\n"
     "                     late by the filter's delay and the input's last samples\n"
     "                     are missing (default: off; the output lines up with the\n"
-    "                     input sample for sample and has its length)\n"
+    "                     input to within half a sample and has its length)\n"
     "  --quiet            print neither progress nor the summary (default: off;\n"
     "                     progress is shown only when standard error is a terminal)\n"
     "  --help             print this text and exit\n"
     "\n"
-    "exit status: 0 cleaned, 1 the input or the filter failed, 2 bad arguments,\n"
-    "128 + N ended by signal N (OUTPUT.wav is then left as it was)\n";
+    "exit status: 0 cleaned, 1 the input or the filter failed, 2 bad arguments\n"
+    "(an OUTPUT.wav that cannot be written included); ended by a signal, it ends\n"
+    "by that signal and leaves OUTPUT.wav as it was\n";
 constexpr std::uint8_t kFrameDurations[] = {10, 15, 20, 30, 32};
 constexpr std::size_t kFramesPerBlock = 100;
 
@@ -133,6 +137,8 @@ void show_progress(std::uint64_t done, std::uint64_t total) {
 }
 
 struct Run {
+    // The input's samples.
+    std::uint64_t samples;
     std::uint64_t frames;
     // The samples dropped from the front of the filter's stream.
     std::uint64_t delay;
@@ -151,13 +157,20 @@ Run clean(const Options& options, WavReader& reader, WavWriter& writer) {
         options.raw_stream ? 0 : measure_filter_delay(exports, options.mode, rate, options.frame_ms);
 
     const std::size_t frame = std::size_t(rate) * options.frame_ms / 1000;
-    const std::uint64_t length = reader.sample_count();
-    const std::uint64_t frames = (length + delay + frame - 1) / frame;
-    const bool progress = !options.quiet && isatty(STDERR_FILENO) && length > std::uint64_t(rate) * 10;
+    // Progress needs the length up front, which a streamed input leaves open.
+    const std::uint64_t expected = reader.sample_count().value_or(0);
+    const std::uint64_t frames = (expected + delay + frame - 1) / frame;
+    const bool progress = !options.quiet && isatty(STDERR_FILENO) && expected > std::uint64_t(rate) * 10;
     std::vector<std::int16_t> input(kFramesPerBlock * frame), output(kFramesPerBlock * frame);
-    std::uint64_t fed = 0, skipped = 0, written = 0, done = 0;
-    while (written < length) {
+    // length counts the samples read: the input's length once a read gives
+    // none.
+    std::uint64_t length = 0, fed = 0, skipped = 0, written = 0, done = 0;
+    while (true) {
         const std::size_t count = reader.read(input);
+        length += count;
+        if (count == 0 && written == length) {
+            break;
+        }
         const std::size_t block =
             count > 0 ? (count + frame - 1) / frame * frame
                       : std::min<std::uint64_t>(input.size(), (length + delay - fed + frame - 1) / frame * frame);
@@ -180,7 +193,7 @@ Run clean(const Options& options, WavReader& reader, WavWriter& writer) {
     if (progress) {
         std::fputc('\n', stderr);
     }
-    return {done, delay};
+    return {length, done, delay};
 }
 
 }  // namespace
@@ -203,17 +216,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     remove_output_on_interrupt("orvane_clean_wav: stopped by a signal; the output was left as it was\n");
+    std::optional<ReplacingOutput> output;
+    try {
+        output.emplace(options.output);
+    } catch (const std::exception& error) {
+        std::cerr << "orvane_clean_wav: " << error.what() << '\n';
+        return 2;
+    }
     try {
         WavReader reader(options.input);
-        ReplacingOutput output(options.output);
-        WavWriter writer(output.temporary_path(), reader.sample_rate());
+        WavWriter writer(output->temporary_path(), reader.sample_rate());
         const auto start = std::chrono::steady_clock::now();
         const Run run = clean(options, reader, writer);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         writer.close();
-        output.commit();
+        output->commit();
         if (!options.quiet) {
-            const double seconds = double(reader.sample_count()) / reader.sample_rate();
+            const double seconds = double(run.samples) / reader.sample_rate();
             std::printf("%s: frames: %llu, seconds: %.2f, real-time factor: %.4f, delay removed: %llu samples\n",
                         options.output.c_str(), static_cast<unsigned long long>(run.frames), seconds,
                         seconds > 0 ? elapsed / seconds : 0.0, static_cast<unsigned long long>(run.delay));

@@ -10,23 +10,32 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <system_error>
 
 namespace {
+
+// The signals that end a run from outside: a closed terminal, Ctrl-C,
+// Ctrl-\, a closed pipe and kill.
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM};
 
 // The temporary file the signal handler removes; empty when there is none.
 // Written only with the handled signals blocked.
 char pending_path[4096] = {};
 const char* interrupt_message = "";
 
-// Blocks SIGINT and SIGTERM for its lifetime.
+sigset_t ending_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int signal : kEndingSignals) {
+        sigaddset(&signals, signal);
+    }
+    return signals;
+}
+
+// Blocks the ending signals for its lifetime.
 class SignalsBlocked {
 public:
     SignalsBlocked() {
-        sigset_t signals;
-        sigemptyset(&signals);
-        sigaddset(&signals, SIGINT);
-        sigaddset(&signals, SIGTERM);
+        const sigset_t signals = ending_signals();
         sigprocmask(SIG_BLOCK, &signals, &previous_);
     }
     SignalsBlocked(const SignalsBlocked&) = delete;
@@ -37,17 +46,27 @@ private:
     sigset_t previous_;
 };
 
-extern "C" void remove_pending_and_exit(int signal) {
+// Removes the pending file, then ends the process by the signal itself, so
+// that the parent sees what ended it (a shell stops a loop on SIGINT).
+extern "C" void remove_pending_and_end(int signal) {
     if (pending_path[0] != '\0') {
         unlink(pending_path);
+        const ssize_t written = write(STDERR_FILENO, interrupt_message, std::strlen(interrupt_message));
+        static_cast<void>(written);
     }
-    const ssize_t written = write(STDERR_FILENO, interrupt_message, std::strlen(interrupt_message));
-    static_cast<void>(written);
-    _exit(128 + signal);
+    struct sigaction default_action{};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(signal, &default_action, nullptr);
+    sigset_t this_signal;
+    sigemptyset(&this_signal);
+    sigaddset(&this_signal, signal);
+    sigprocmask(SIG_UNBLOCK, &this_signal, nullptr);
+    raise(signal);
 }
 
-std::runtime_error system_error(const std::string& what) {
-    return std::runtime_error(what + ": " + std::strerror(errno));
+std::runtime_error system_error(const std::string& what, int error) {
+    return std::runtime_error(what + ": " + std::strerror(error));
 }
 
 }  // namespace
@@ -61,42 +80,56 @@ bool is_same_file(const std::string& a, const std::string& b) {
 void remove_output_on_interrupt(const char* message) {
     interrupt_message = message;
     struct sigaction action{};
-    action.sa_handler = remove_pending_and_exit;
-    sigemptyset(&action.sa_mask);
-    sigaddset(&action.sa_mask, SIGINT);
-    sigaddset(&action.sa_mask, SIGTERM);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    action.sa_handler = remove_pending_and_end;
+    action.sa_mask = ending_signals();
+    for (const int signal : kEndingSignals) {
+        struct sigaction current{};
+        sigaction(signal, nullptr, &current);
+        if (current.sa_handler != SIG_IGN) {
+            sigaction(signal, &action, nullptr);
+        }
+    }
 }
 
-ReplacingOutput::ReplacingOutput(const std::string& output) : destination_(output) {
+ReplacingOutput::ReplacingOutput(const std::string& output) : output_(output), destination_(output) {
     namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::file_status status = fs::status(output, error);
+    const std::string what = "cannot write " + (output.empty() ? std::string("\"\"") : output);
+    if (output.empty()) {
+        throw system_error(what, ENOENT);
+    }
     // An existing output keeps its permissions; a new one gets those of any
-    // new file.
+    // new file. As with cp, an existing output this user may not write is
+    // refused, though its folder would let it be replaced.
     const mode_t mask = umask(0);
     umask(mask);
-    mode_t mode = 0666 & ~mask;
-    if (fs::exists(status)) {
-        if (!fs::is_regular_file(status)) {
-            throw std::runtime_error(output + ": not a regular file");
+    mode_ = 0666 & ~mask;
+    struct stat status{};
+    if (stat(output.c_str(), &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            throw system_error(what, EISDIR);
+        }
+        if (!S_ISREG(status.st_mode)) {
+            throw std::runtime_error(what + ": not a regular file");
+        }
+        if (access(output.c_str(), W_OK) != 0) {
+            throw system_error(what, errno);
         }
         destination_ = fs::canonical(output).string();
-        mode = static_cast<mode_t>(status.permissions());
+        mode_ = status.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        throw system_error(what, errno);
     }
     const fs::path destination(destination_);
-    const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + destination.filename().string() + ".XXXXXX")).string();
+    folder_ = destination.has_parent_path() ? destination.parent_path().string() : ".";
+    std::string pattern = (fs::path(folder_) / ("." + destination.filename().string() + ".XXXXXX")).string();
     if (pattern.size() >= sizeof pending_path) {
-        throw std::runtime_error(output + ": path too long");
+        throw system_error(what, ENAMETOOLONG);
     }
     const SignalsBlocked blocked;
     const int file = mkstemp(pattern.data());
     if (file < 0) {
-        throw system_error("cannot create a temporary file in " + folder.string());
+        throw system_error(what, errno);
     }
-    fchmod(file, mode);
     close(file);
     temporary_ = pattern;
     std::memcpy(pending_path, temporary_.c_str(), temporary_.size() + 1);
@@ -112,20 +145,37 @@ ReplacingOutput::~ReplacingOutput() {
 
 void ReplacingOutput::commit() {
     // The data reaches the disk before the name does, so that a crash after
-    // the rename cannot leave an empty output in place of the older one.
+    // the rename cannot leave an empty output in place of the older one. The
+    // permissions come last, so that a read-only output can still be written.
     const int file = open(temporary_.c_str(), O_RDONLY);
-    if (file < 0 || fsync(file) != 0) {
-        const std::runtime_error error = system_error("cannot write " + temporary_);
+    if (file < 0 || fchmod(file, mode_) != 0 || fsync(file) != 0) {
+        const int reason = errno;
+        const std::runtime_error error = system_error("cannot write " + output_, reason);
         if (file >= 0) {
             close(file);
         }
         throw error;
     }
     close(file);
-    const SignalsBlocked blocked;
-    if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
-        throw system_error("cannot replace " + destination_);
+    {
+        const SignalsBlocked blocked;
+        if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
+            const int reason = errno;
+            throw system_error("cannot replace " + destination_, reason);
+        }
+        committed_ = true;
+        pending_path[0] = '\0';
     }
-    committed_ = true;
-    pending_path[0] = '\0';
+    // The new name reaches the disk too, so that a power loss cannot bring
+    // back the older output beside the temporary file.
+    const int folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+    if (folder < 0 || fsync(folder) != 0) {
+        const int reason = errno;
+        const std::runtime_error error = system_error("cannot write the folder " + folder_, reason);
+        if (folder >= 0) {
+            close(folder);
+        }
+        throw error;
+    }
+    close(folder);
 }

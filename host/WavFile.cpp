@@ -14,6 +14,8 @@ constexpr std::uint16_t kExtensible = 0xFFFE;
 constexpr std::size_t kHeaderBytes = 44;
 // The largest data chunk whose RIFF size still fits in 32 bits.
 constexpr std::uint64_t kMaxDataBytes = std::numeric_limits<std::uint32_t>::max() - (kHeaderBytes - 8);
+// With 0, the data chunk size of a file written before its length was known.
+constexpr std::uint32_t kUnknownDataBytes = 0xFFFFFFFF;
 
 std::uint32_t le32(const unsigned char* bytes) {
     return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t(bytes[3]) << 24;
@@ -73,7 +75,11 @@ WavReader::WavReader(const std::string& path) : path_(path), file_(path, std::io
             if (!have_format) {
                 throw std::runtime_error(path + ": data chunk before the format chunk");
             }
-            sample_count_ = remaining_ = size / 2;
+            if (size == 0 || size == kUnknownDataBytes) {
+                remaining_ = std::numeric_limits<std::uint64_t>::max();
+            } else {
+                sample_count_ = remaining_ = size / 2;
+            }
             return;
         }
         std::uint64_t skip = std::uint64_t(size) + (size & 1);
@@ -102,12 +108,18 @@ std::size_t WavReader::read(std::span<std::int16_t> samples) {
     if (count == 0) {
         return 0;
     }
-    if (!file_.read(reinterpret_cast<char*>(samples.data()), std::streamsize(2 * count))) {
+    file_.read(reinterpret_cast<char*>(samples.data()), std::streamsize(2 * count));
+    if (file_.bad()) {
+        throw std::runtime_error("cannot read " + path_);
+    }
+    // Whole samples only: a last odd byte is dropped.
+    const auto got = static_cast<std::size_t>(file_.gcount()) / 2;
+    if (got < count && sample_count_) {
         throw std::runtime_error(path_ + ": the file ends before its data chunk");
     }
-    swap_unless_little_endian(samples.first(count));
-    remaining_ -= count;
-    return count;
+    swap_unless_little_endian(samples.first(got));
+    remaining_ -= got;
+    return got;
 }
 
 WavWriter::WavWriter(const std::string& path, std::uint32_t sample_rate)

@@ -4,6 +4,7 @@
 // the same for any length, or whole.
 #include <cstdint>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -21,19 +22,22 @@ public:
 
     std::uint32_t sample_rate() const { return sample_rate_; }
 
-    // The samples the data chunk holds, read or not.
-    std::uint64_t sample_count() const { return sample_count_; }
+    // The samples the data chunk holds, read or not; none when the header
+    // leaves the length open (a data chunk size of 0 or 0xFFFFFFFF, as
+    // written to a pipe), and the data then runs to the end of the file.
+    std::optional<std::uint64_t> sample_count() const { return sample_count_; }
 
     // Fills the front of samples with the next ones and returns how many; fewer
     // than asked only at the end. Throws std::runtime_error when the file ends
-    // before its data chunk does.
+    // before its data chunk does, or cannot be read.
     std::size_t read(std::span<std::int16_t> samples);
 
 private:
     std::string path_;
     std::ifstream file_;
     std::uint32_t sample_rate_ = 0;
-    std::uint64_t sample_count_ = 0;
+    std::optional<std::uint64_t> sample_count_;
+    // Counts down from sample_count_, or from the largest count without one.
     std::uint64_t remaining_ = 0;
 };
 

@@ -2,9 +2,10 @@
 // are not WAV files, memory that does not grow with the input's length, files
 // it must never harm, and an output that lines up with the input.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,12 +43,18 @@ std::string read_file(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// Who runs a child: the test's own user, or one without the rights of the
+// files' owner. Run as root, that user is nobody; run as anyone else, the
+// test's own user already lacks the rights the test takes away.
+enum class User { same, unprivileged };
+
 // A running orvane_clean_wav whose standard output and error go to files.
 class Child {
 public:
     // Runs in folder when one is given; under `timeout` the run is stopped
     // after a minute (exit code 124).
-    Child(std::vector<std::string> arguments, const std::string& folder = "", bool timeout = true)
+    Child(std::vector<std::string> arguments, const std::string& folder = "", bool timeout = true,
+          User user = User::same)
         : output_path_(::testing::TempDir() + "clean_wav_stdout_" + std::to_string(getpid()) + ".txt"),
           error_path_(::testing::TempDir() + "clean_wav_stderr_" + std::to_string(getpid()) + ".txt") {
         arguments.insert(arguments.begin(), ORVANE_CLEAN_WAV_PATH);
@@ -59,21 +66,33 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output_path_.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (!folder.empty()) {
-            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        const bool drop = user == User::unprivileged && geteuid() == 0;
+        const passwd* nobody = getpwnam("nobody");
+        const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
+        const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+        // Only async-signal-safe calls between fork and exec.
+        pid_ = fork();
+        if (pid_ == 0) {
+            const int error = open(error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int output = open(output_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (error < 0 || output < 0 || dup2(error, STDERR_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
+                (!folder.empty() && chdir(folder.c_str()) != 0) ||
+                (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))) {
+                _exit(127);
+            }
+            execve(argv[0], argv.data(), environ);
+            _exit(127);
         }
-        const int spawned = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0);
+        EXPECT_GT(pid_, 0);
     }
 
     pid_t pid() const { return pid_; }
+
+    // True while the child has not ended; it is not reaped.
+    bool running() const {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+    }
 
     Outcome wait() {
         int status = 0;
@@ -92,8 +111,8 @@ private:
     pid_t pid_ = 0;
 };
 
-Outcome clean_wav(std::vector<std::string> arguments, const std::string& folder = "") {
-    return Child(std::move(arguments), folder).wait();
+Outcome clean_wav(std::vector<std::string> arguments, const std::string& folder = "", User user = User::same) {
+    return Child(std::move(arguments), folder, true, user).wait();
 }
 
 std::string speech_like_wav(const char* name, std::uint32_t rate, double seconds) {
@@ -189,6 +208,7 @@ fs::path case_folder(const std::string& name) {
 
 // Removes the folder, and the folder of all cases once empty.
 void remove_case_folder(const fs::path& folder) {
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(folder);
     std::error_code not_empty;
     fs::remove(folder.parent_path(), not_empty);
@@ -208,12 +228,31 @@ void write_file(const fs::path& path, const std::string& bytes) {
 
 // Every case starts from a folder holding in.wav and runs there: the input
 // is never harmed, an older output survives every failure, and no temporary
-// file is left behind.
+// file is left behind. An output that cannot be written is refused before
+// any audio is cleaned.
 TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
     const std::string wav_path = speech_like_wav(("files-" + std::to_string(getpid()) + ".wav").c_str(), 16000, 0.5);
     const std::string wav = read_file(wav_path);
     std::remove(wav_path.c_str());
     const std::string older = "an older output";
+    // The input as written to a pipe, its data chunk's size left open.
+    const auto streamed = [&](const char* size) {
+        return [&wav, &older, size](const fs::path& f) {
+            write_file(f / "streamed.wav", wav.substr(0, 40) + std::string(size, 4) + wav.substr(44));
+            write_file(f / "out.wav", older);
+        };
+    };
+    // For a user other than the files' owner.
+    const auto read_only = [&](const fs::path& f) {
+        fs::permissions(f / "in.wav", fs::perms::others_read, fs::perm_options::add);
+        write_file(f / "out.wav", older);
+        fs::permissions(f / "out.wav", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(f, fs::perms::all);
+    };
+    const auto folder_read_only = [](const fs::path& f) {
+        fs::permissions(f, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    };
     const struct {
         const char* name;
         std::function<void(const fs::path&)> prepare;
@@ -225,6 +264,7 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
         // the cleaned input.
         const char* kept;
         const char* cleaned;
+        User user = User::same;
     } cases[] = {
         {"same path", [](const fs::path&) {}, {"in.wav", "in.wav"}, 2,
          "in.wav is the input file in.wav; give another output", {"in.wav"}, nullptr, nullptr},
@@ -245,10 +285,20 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
          },
          {"cut.wav", "out.wav"}, 1, "cut.wav: the file ends before its data chunk", {"in.wav", "cut.wav", "out.wav"},
          "out.wav", nullptr},
-        {"output folder missing", [](const fs::path&) {}, {"in.wav", "missing/out.wav"}, 1,
-         "cannot create a temporary file in missing", {"in.wav"}, nullptr, nullptr},
-        {"output a folder", [](const fs::path& f) { fs::create_directory(f / "out.wav"); }, {"in.wav", "out.wav"}, 1,
-         "out.wav: not a regular file", {"in.wav", "out.wav"}, nullptr, nullptr},
+        {"output folder missing", [](const fs::path&) {}, {"in.wav", "missing/out.wav"}, 2,
+         "cannot write missing/out.wav: No such file or directory", {"in.wav"}, nullptr, nullptr},
+        {"output a folder", [](const fs::path& f) { fs::create_directory(f / "out.wav"); }, {"in.wav", "out.wav"}, 2,
+         "cannot write out.wav: Is a directory", {"in.wav", "out.wav"}, nullptr, nullptr},
+        {"output path empty", [](const fs::path&) {}, {"in.wav", ""}, 2,
+         "cannot write \"\": No such file or directory", {"in.wav"}, nullptr, nullptr},
+        {"output read-only", read_only, {"in.wav", "out.wav"}, 2, "cannot write out.wav: Permission denied",
+         {"in.wav", "out.wav"}, "out.wav", nullptr, User::unprivileged},
+        {"output folder read-only", folder_read_only, {"in.wav", "out.wav"}, 2,
+         "cannot write out.wav: Permission denied", {"in.wav"}, nullptr, nullptr, User::unprivileged},
+        {"data size 0", streamed("\0\0\0\0"), {"streamed.wav", "out.wav"}, 0, "",
+         {"in.wav", "streamed.wav", "out.wav"}, nullptr, "out.wav"},
+        {"data size 0xFFFFFFFF", streamed("\xff\xff\xff\xff"), {"streamed.wav", "out.wav"}, 0, "",
+         {"in.wav", "streamed.wav", "out.wav"}, nullptr, "out.wav"},
         {"older output replaced", [&](const fs::path& f) { write_file(f / "out.wav", older); },
          {"in.wav", "out.wav"}, 0, "", {"in.wav", "out.wav"}, nullptr, "out.wav"},
         {"output through a symbolic link",
@@ -262,7 +312,7 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
         const fs::path folder = case_folder(c.name);
         write_file(folder / "in.wav", wav);
         c.prepare(folder);
-        const Outcome run = clean_wav(c.arguments, folder.string());
+        const Outcome run = clean_wav(c.arguments, folder.string(), c.user);
         EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.error;
         EXPECT_NE(run.error.find(c.message), std::string::npos) << c.name << ": " << run.error;
         EXPECT_EQ(names_in(folder), c.files) << c.name;
@@ -280,15 +330,36 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
     }
 }
 
-// A signal half-way through a long file removes the partial output and
-// leaves the older one.
+// A signal half-way through a long file removes the partial output, leaves
+// the older one and ends the run by that signal, so that a shell stops a loop
+// of runs on Ctrl-C. A signal ignored when the run starts (nohup) stays
+// ignored.
 TEST(CleanWav, AnInterruptedRunLeavesTheOlderOutput) {
     const std::string input = speech_like_wav(("interrupted-" + std::to_string(getpid()) + ".wav").c_str(), 48000, 120);
     const std::string older = "an older output";
-    for (const int signal : {SIGINT, SIGTERM}) {
-        const fs::path folder = case_folder("interrupted by " + std::to_string(signal));
+    // SIGQUIT would leave a core file in the folder.
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = 0;
+    setrlimit(RLIMIT_CORE, &core);
+    const struct {
+        int signal;
+        bool ignored;
+    } cases[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGQUIT, false}, {SIGPIPE, false},
+                 {SIGHUP, true}};
+    for (const auto& c : cases) {
+        const std::string name = std::string(sigabbrev_np(c.signal)) + (c.ignored ? " ignored" : "");
+        const fs::path folder = case_folder("interrupted by " + name);
         write_file(folder / "out.wav", older);
+        struct sigaction ignore{}, previous{};
+        ignore.sa_handler = SIG_IGN;
+        if (c.ignored) {
+            sigaction(c.signal, &ignore, &previous);
+        }
         Child child({input, "out.wav"}, folder.string(), false);
+        if (c.ignored) {
+            sigaction(c.signal, &previous, nullptr);
+        }
         // Waits for the temporary output to hold a few seconds of samples.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         bool writing = false;
@@ -300,14 +371,21 @@ TEST(CleanWav, AnInterruptedRunLeavesTheOlderOutput) {
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        ASSERT_TRUE(writing) << "no temporary output seen";
-        kill(child.pid(), signal);
+        ASSERT_TRUE(writing) << name << ": no temporary output seen";
+        kill(child.pid(), c.signal);
+        int stopped_by = c.signal;
+        if (c.ignored) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            EXPECT_TRUE(child.running()) << name;
+            stopped_by = SIGINT;
+            kill(child.pid(), stopped_by);
+        }
         const Outcome run = child.wait();
-        EXPECT_EQ(run.exit_code, 128 + signal) << run.error;
+        EXPECT_EQ(run.signal, stopped_by) << name << ": exit code " << run.exit_code << ", " << run.error;
         EXPECT_NE(run.error.find("stopped by a signal; the output was left as it was"), std::string::npos)
-            << run.error;
-        EXPECT_EQ(names_in(folder), std::set<std::string>{"out.wav"});
-        EXPECT_EQ(read_file(folder / "out.wav"), older);
+            << name << ": " << run.error;
+        EXPECT_EQ(names_in(folder), std::set<std::string>{"out.wav"}) << name;
+        EXPECT_EQ(read_file(folder / "out.wav"), older) << name;
         remove_case_folder(folder);
     }
     std::remove(input.c_str());
@@ -321,7 +399,8 @@ TEST(CleanWav, HelpShowsEveryDefault) {
         EXPECT_EQ(run.error, "");
         for (const char* text : {"usage: orvane_clean_wav [options] INPUT.wav OUTPUT.wav", "--mode nc|vi",
                                  "(default: nc)", "--level 0..100", "(default: 100)", "--frame-ms N",
-                                 "(default: 10)", "--raw-stream", "--quiet", "(default: off"}) {
+                                 "(default: 10)", "--raw-stream", "--quiet", "(default: off",
+                                 "input to within half a sample", "size is 0 or 0xFFFFFFFF"}) {
             EXPECT_NE(run.output.find(text), std::string::npos) << text;
         }
     }

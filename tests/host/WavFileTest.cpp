@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,34 @@ TEST(WavFile, StreamsInBlocksAndSkipsOtherChunks) {
             read.insert(read.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count));
         }
         EXPECT_EQ(read, samples);
+    }
+    std::remove(path.c_str());
+}
+
+// A writer that streams to a pipe does not know the length when it writes
+// the header and gives the data chunk a size of 0 or 0xFFFFFFFF: the data
+// then runs to the end of the file, in whole samples (a last odd byte is
+// dropped).
+TEST(WavFile, ReadsADataChunkOfUnknownLengthToTheEnd) {
+    const std::string path = temp_path("wav_unknown_length.wav");
+    const std::vector<std::int16_t> samples = {7, -7, 1000, -32768, 32767};
+    write_wav(path, {16000, samples});
+    const std::string good = read_bytes(path);
+    for (const char* size : {"\0\0\0\0", "\xff\xff\xff\xff"}) {
+        for (const std::string& tail : {std::string(), std::string("\x01")}) {
+            std::string streamed = good + tail;
+            streamed.replace(40, 4, size, 4);
+            write_bytes(path, streamed);
+            WavReader reader(path);
+            EXPECT_EQ(reader.sample_count(), std::nullopt);
+            std::vector<std::int16_t> read;
+            std::vector<std::int16_t> block(2);
+            while (const std::size_t count = reader.read(block)) {
+                read.insert(read.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count));
+            }
+            EXPECT_EQ(read, samples) << tail.size() << " bytes after the last sample";
+            EXPECT_EQ(read_wav(path).samples, samples);
+        }
     }
     std::remove(path.c_str());
 }
