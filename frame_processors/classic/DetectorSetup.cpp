@@ -18,13 +18,18 @@ void refuse(const std::string& reason) {
     throw COMMON::ZvoInvalidConfigurationException("MainCleaner: " + reason);
 }
 
-FrameSizes detectorFrameSizes(const NcDetectorConfig& detector) {
+FrameSizes detectorFrameSizes(const NcDetectorConfig& detector, const FrameSizes& cleaner, const std::string& name) {
     if (detector.workingSampleRate <= 0 || detector.workingFrameDuration <= 0 || detector.step <= 0 ||
         detector.step > kMaxStep) {
         refuse("invalid detector working rate, frame duration or step");
     }
-    return streamFrameSizes(0, 0, static_cast<std::uint64_t>(detector.workingFrameDuration),
-                            static_cast<std::uint64_t>(detector.workingSampleRate), 0);
+    const FrameSizes sizes = streamFrameSizes(0, 0, static_cast<std::uint64_t>(detector.workingFrameDuration),
+                                              static_cast<std::uint64_t>(detector.workingSampleRate), 0);
+    if (resampledCount(cleaner.workingFrameSamples, cleaner.workingSampleRate, sizes.workingSampleRate) !=
+        2 * static_cast<std::size_t>(detector.step)) {
+        refuse("a resampled analysis frame must be exactly two " + name + " steps");
+    }
+    return sizes;
 }
 
 FrameClassifierConfig classifierConfig(const NcDetectorConfig& detector, int windowFuncName,

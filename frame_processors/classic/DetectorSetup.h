@@ -19,8 +19,12 @@ constexpr int kHannWindow = 0;
 [[noreturn]] void refuse(const std::string& reason);
 
 // The detector's own working sizes; the input sizes play no part. Refuses a
-// rate, frame duration or step that is not positive or a step above 2^14.
-FrameSizes detectorFrameSizes(const NcDetectorConfig& detector);
+// rate, frame duration or step that is not positive or a step above 2^14,
+// then a step that is not half the cleaner's working frame at the detector's
+// rate ("a resampled analysis frame must be exactly two <name> steps"): the
+// detector advances one step per cleaner hop and reads its analysis frame
+// from two overlap-added steps.
+FrameSizes detectorFrameSizes(const NcDetectorConfig& detector, const FrameSizes& cleaner, const std::string& name);
 
 // The classifier's configuration for a detector with the given window.
 FrameClassifierConfig classifierConfig(const NcDetectorConfig& detector, int windowFuncName,

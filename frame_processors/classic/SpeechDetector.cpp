@@ -16,13 +16,10 @@ using namespace Detectors;
 // The detector's sizes, once its analysis frames are known to fit the
 // overlap-added hops.
 FrameSizes checkedSizes(const NcDetectorConfig& config, const FrameSizes& cleaner) {
-    const FrameSizes sizes = detectorFrameSizes(config);
-    const auto step = static_cast<std::size_t>(config.step);
-    // The classifier reads its analysis frame from the two overlap-added steps.
-    if (resampledCount(cleaner.workingFrameSamples, cleaner.workingSampleRate, sizes.workingSampleRate) != 2 * step) {
-        refuse("a resampled analysis frame must be exactly two CSD steps");
+    const FrameSizes sizes = detectorFrameSizes(config, cleaner, "CSD");
+    if (sizes.workingFrameSamples > 2 * static_cast<std::size_t>(config.step)) {
+        refuse("the CSD analysis frame is longer than two CSD steps");
     }
-    if (sizes.workingFrameSamples > 2 * step) refuse("the CSD analysis frame is longer than two CSD steps");
     return sizes;
 }
 

@@ -11,16 +11,12 @@ namespace {
 
 using namespace Detectors;
 
-// The detector's sizes, once its steps are known to follow the cleaner's hops.
+// The detector's sizes, once its steps are known to follow the cleaner's hops
+// and a stream frame to fit its buffer.
 FrameSizes checkedSizes(const NcDetectorConfig& config, const FrameSizes& cleaner) {
-    const FrameSizes sizes = detectorFrameSizes(config);
-    const auto step = static_cast<std::size_t>(config.step);
-    // The gate advances one step per hop, so its steps must follow the cleaner's.
-    if (resampledCount(cleaner.workingFrameSamples, cleaner.workingSampleRate, sizes.workingSampleRate) != 2 * step) {
-        refuse("a resampled analysis frame must be exactly two VAD steps");
-    }
+    const FrameSizes sizes = detectorFrameSizes(config, cleaner, "VAD");
     if (resampledCount(cleaner.workingSamplesPerInputFrame, cleaner.workingSampleRate, sizes.workingSampleRate) >
-        8 * step) {
+        8 * static_cast<std::size_t>(config.step)) {
         refuse("the stream frame does not fit the VAD buffer");
     }
     return sizes;

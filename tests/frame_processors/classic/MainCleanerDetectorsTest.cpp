@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
+#include <string>
 
 namespace MURMO::TEST::Classic {
 namespace {
@@ -137,6 +139,35 @@ TEST(MainCleanerDetectors, DetectorStepsThatDoNotFollowTheCleanersAreRefused) {
         NcFpConfig config = vad ? withVad() : withCsd();
         (vad ? config.vad : config.csd).step = 500;
         EXPECT_THROW(Pipeline(10, config, scriptedDetector({})), COMMON::ZvoInvalidConfigurationException) << vad;
+    }
+}
+
+TEST(MainCleanerDetectors, SizeRefusalsNameTheDetectorAndTheRule) {
+    const struct {
+        bool vad;
+        std::function<void(NcDetectorConfig&)> change;
+        std::string message;
+    } cases[] = {
+        {false, [](NcDetectorConfig& d) { d.step = 0; }, "invalid detector working rate, frame duration or step"},
+        {true, [](NcDetectorConfig& d) { d.step = 1 << 15; },
+         "invalid detector working rate, frame duration or step"},
+        {false, [](NcDetectorConfig& d) { d.step = 500; },
+         "a resampled analysis frame must be exactly two CSD steps"},
+        {true, [](NcDetectorConfig& d) { d.step = 500; },
+         "a resampled analysis frame must be exactly two VAD steps"},
+        {false, [](NcDetectorConfig& d) { d.workingFrameDuration = 40; },
+         "the CSD analysis frame is longer than two CSD steps"},
+    };
+    for (const auto& c : cases) {
+        NcFpConfig config = c.vad ? withVad() : withCsd();
+        c.change(c.vad ? config.vad : config.csd);
+        std::string message;
+        try {
+            Pipeline(10, config, scriptedDetector({}));
+        } catch (const COMMON::ZvoInvalidConfigurationException& e) {
+            message = e.what();
+        }
+        EXPECT_EQ(message, "MainCleaner: " + c.message);
     }
 }
 
