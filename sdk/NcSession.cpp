@@ -9,6 +9,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace Murmo::AudioSdk {
 
@@ -50,18 +51,16 @@ void NcSession<T>::storeResult(NC::FrameResult<T>& result) {
 }
 
 template <typename T>
-void NcSession<T>::initSession(std::int32_t rate, std::int32_t durationMs,
-                               const std::shared_ptr<NC::Configuration>& configuration, bool withStatsFlag) {
+template <typename Supplier, typename Configuration, typename MakeFrameConfiguration>
+void NcSession<T>::initProcessor(const char* caller, std::int32_t rate, std::int32_t durationMs,
+                                 const std::shared_ptr<Configuration>& configuration, bool withStatsFlag,
+                                 MakeFrameConfiguration makeFrameConfiguration) {
     if (!configuration) {
-        throw std::invalid_argument("NcSession::initSession: Null config pointer received");
+        throw std::invalid_argument(std::string("NcSession::") + caller + ": Null config pointer received");
     }
     createStream(rate, durationMs, withStatsFlag);
-    auto supplierFunction = [this] {
-        return NC::PerFrameConfiguration{bypass, skipStats, outputEnergyCheck, withStats, level};
-    };
-    auto supplier = std::make_shared<
-        MURMO::InheritedLambdaForSupplier<NC::PerFrameConfigurationSupplier, decltype(supplierFunction)>>(
-        supplierFunction);
+    auto supplier = std::make_shared<MURMO::InheritedLambdaForSupplier<Supplier, MakeFrameConfiguration>>(
+        std::move(makeFrameConfiguration));
     auto handlerFunction = [this](NC::FrameResult<T>& result) { storeResult(result); };
     auto handler = std::make_shared<
         MURMO::InheritedLambdaForHandler<NC::ResultHandlerWithStats<T>, NC::FrameResult<T>, decltype(handlerFunction)>>(
@@ -69,33 +68,29 @@ void NcSession<T>::initSession(std::int32_t rate, std::int32_t durationMs,
     try {
         processorHandle = zvoForNc->createProcessor(stream->frameProcessors(), *configuration, supplier, handler);
     } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("NcSession::initSession: Invalid model or configuration: ") + e.what());
+        throw std::runtime_error(std::string("NcSession::") + caller + ": Invalid model or configuration: " +
+                                 e.what());
     }
+}
+
+template <typename T>
+void NcSession<T>::initSession(std::int32_t rate, std::int32_t durationMs,
+                               const std::shared_ptr<NC::Configuration>& configuration, bool withStatsFlag) {
+    const auto frameConfiguration = [this] {
+        return NC::PerFrameConfiguration{bypass, skipStats, outputEnergyCheck, withStats, level};
+    };
+    initProcessor<NC::PerFrameConfigurationSupplier>("initSession", rate, durationMs, configuration, withStatsFlag,
+                                                     frameConfiguration);
 }
 
 template <typename T>
 void NcSession<T>::initRtSession(std::int32_t rate, std::int32_t durationMs,
                                  const std::shared_ptr<RT::Configuration>& configuration, bool withStatsFlag) {
-    if (!configuration) {
-        throw std::invalid_argument("NcSession::initRtSession: Null config pointer received");
-    }
-    createStream(rate, durationMs, withStatsFlag);
-    auto supplierFunction = [this] {
+    const auto frameConfiguration = [this] {
         return RT::RtPerFrameConfiguration{skipStats, outputEnergyCheck, withStats, level};
     };
-    auto supplier =
-        std::make_shared<MURMO::InheritedLambdaForSupplier<RT::PerFrameConfigurationSupplier, decltype(supplierFunction)>>(
-            supplierFunction);
-    auto handlerFunction = [this](NC::FrameResult<T>& result) { storeResult(result); };
-    auto handler = std::make_shared<
-        MURMO::InheritedLambdaForHandler<NC::ResultHandlerWithStats<T>, NC::FrameResult<T>, decltype(handlerFunction)>>(
-        handlerFunction);
-    try {
-        processorHandle = zvoForNc->createProcessor(stream->frameProcessors(), *configuration, supplier, handler);
-    } catch (const std::exception& e) {
-        throw std::runtime_error(std::string("NcSession::initRtSession: Invalid model or configuration: ") +
-                                 e.what());
-    }
+    initProcessor<RT::PerFrameConfigurationSupplier>("initRtSession", rate, durationMs, configuration,
+                                                     withStatsFlag, frameConfiguration);
 }
 
 template <typename T>

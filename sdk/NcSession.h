@@ -54,6 +54,13 @@ public:
     bool hasStream() const { return static_cast<bool>(stream); }
 
 private:
+    // What initSession and initRtSession share: caller ("initSession" or
+    // "initRtSession") begins their messages, and makeFrameConfiguration is
+    // what the supplier calls for each frame's configuration.
+    template <typename Supplier, typename Configuration, typename MakeFrameConfiguration>
+    void initProcessor(const char* caller, std::int32_t rate, std::int32_t durationMs,
+                       const std::shared_ptr<Configuration>& configuration, bool withStats,
+                       MakeFrameConfiguration makeFrameConfiguration);
     void storeResult(MURMO::Audio::NoiseCancellation::FrameResult<T>& result);
 
     std::shared_ptr<IZvoForNc<T>> zvoForNc;

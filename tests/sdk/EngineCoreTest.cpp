@@ -3,6 +3,7 @@
 #include "common/ZvoException.h"
 #include "sdk/GlobalInit.h"
 #include "sdk/ModuleHooks.h"
+#include "sdk/NcSession.h"
 #include "sdk/Sdk.h"
 #include "sdk/ZvoAdapter.h"
 
@@ -135,6 +136,24 @@ TEST(EngineAdapter, AcceptsTheSessionFormats) {
     for (int ms : {-10, 0, 5, 25, 40, 60}) {
         EXPECT_FALSE(adapter.isFrameDurationSupported(ms)) << ms;
     }
+}
+
+TEST(EngineSession, EmptyConfigurationsAreRefusedByTheirPath) {
+    // Refused before the front is used: a session without one will do.
+    Murmo::AudioSdk::NcSession<short> session(nullptr);
+    try {
+        session.initSession(16000, 10, nullptr, false);
+        ADD_FAILURE() << "initSession took an empty configuration";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "NcSession::initSession: Null config pointer received");
+    }
+    try {
+        session.initRtSession(16000, 10, nullptr, false);
+        ADD_FAILURE() << "initRtSession took an empty configuration";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "NcSession::initRtSession: Null config pointer received");
+    }
+    EXPECT_FALSE(session.hasStream());
 }
 
 namespace {
