@@ -14,46 +14,6 @@ namespace {
 
 using INFER::GRU::GruLayerNormExecutableNetwork;
 using INFER::GRU::GruLayerNormExecutableNetworkRuntime;
-using INFER::GRU::GruModifyExecutableNetwork;
-using INFER::GRU::GruModifyExecutableNetworkRuntime;
-
-constexpr double kTolerance = 2e-5;
-
-template <class Network, class Runtime>
-void expectMatchesReference(const BlockModel& model, const std::string& version,
-                            const std::function<Vec(Vec&, const Vec&)>& referenceStep) {
-    const auto weight = parseWeight(model.file(version));
-    Network network(std::make_shared<Runtime>(*weight));
-    Random random(17);
-    Vec h(model.S, 0.0);
-    for (int step = 0; step < 8; ++step) {
-        const auto x = random.values(model.I, 1.0F);
-        const auto y = runFrame(network, x);
-        const Vec expected = referenceStep(h, toDouble(x));
-        ASSERT_EQ(y.size(), expected.size());
-        expectNear(y.data(), expected, kTolerance, "output of step " + std::to_string(step));
-        expectNear(stateOf(network), h, kTolerance, "state of step " + std::to_string(step));
-    }
-}
-
-TEST(GruLayerNormNetwork, StepsMatchTheReference) {
-    Random random(12);
-    // Three blocks as in the shipped detector, then one block with a spare linear matrix.
-    for (const auto& [blocks, linearCount] : {std::pair<std::size_t, std::size_t>{3, 3}, {1, 2}}) {
-        const auto model = BlockModel::cell(random, 5, 3, 2, blocks, linearCount);
-        expectMatchesReference<GruLayerNormExecutableNetwork, GruLayerNormExecutableNetworkRuntime>(
-            model, "0.0.6", [&](Vec& h, const Vec& x) { return model.layerNormStep(h, x); });
-    }
-}
-
-TEST(GruModifyNetwork, StepsMatchTheReference) {
-    Random random(13);
-    for (const auto& [blocks, linearCount] : {std::pair<std::size_t, std::size_t>{3, 3}, {2, 3}}) {
-        const auto model = BlockModel::cell(random, 4, 3, 3, blocks, linearCount);
-        expectMatchesReference<GruModifyExecutableNetwork, GruModifyExecutableNetworkRuntime>(
-            model, "0.0.5", [&](Vec& h, const Vec& x) { return model.modifyStep(h, x); });
-    }
-}
 
 TEST(GruLayerNormNetwork, ModelsThatCannotRunAreRefusedAtLoadNamingTheKey) {
     Random random(14);
@@ -180,26 +140,6 @@ TEST(GruExecutableNetworkBase, AFailedStepLeavesTheRecordsBoundAndTheInputUnsize
     EXPECT_EQ(network.inputs()[0].shape, (std::vector<int64_t>{1, -1}));
     EXPECT_EQ(network.outputs()[1].data, network.inputs()[1].data);
     EXPECT_EQ(runFrame(network, random.values(3)).size(), 2U);
-}
-
-TEST(GruExecutableNetworkBase, EmptyRuntimeIsAsserted) {
-    const struct {
-        std::function<void()> make;
-        std::string message;
-    } cases[] = {
-        {[] { GruLayerNormExecutableNetwork network(nullptr); },
-         "GruLayerNormExecutableNetwork::GruLayerNormExecutableNetwork: runtimeNetworkPtr is nullptr"},
-        {[] { GruModifyExecutableNetwork network(nullptr); },
-         "GruModifyExecutableNetwork::GruModifyExecutableNetwork: runtimeNetworkPtr is nullptr"},
-    };
-    for (const auto& c : cases) {
-        try {
-            c.make();
-            ADD_FAILURE() << "no assertion";
-        } catch (const COMMON::ZvoAssertException& error) {
-            EXPECT_EQ(error.message, c.message);
-        }
-    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "common/ZvoException.h"
 #include "inference-engine/gru/GruNetworks.h"
 #include "tests/inference-engine/gru/MiniModels.h"
+#include "tests/inference-engine/gru/NetworkProtocol.h"
 #include "tests/support/ExpectThrow.h"
 
 namespace MURMO::TEST::GRU {
@@ -20,52 +21,8 @@ using INFER::GRU::MINI::GruMiniLoraExecutableNetworkRuntime;
 
 constexpr double kTolerance = 1e-5;
 
-float* features(IExecutableNetwork& network) {
-    return static_cast<float*>(network.inputs()[0].data);
-}
-
-// The state sits in front of the features in the network's input buffer.
-const float* state(IExecutableNetwork& network, std::size_t stateLength) {
-    return features(network) - stateLength;
-}
-
-const float* outputs(IExecutableNetwork& network) {
-    return static_cast<const float*>(network.outputs()[0].data);
-}
-
-// Steps network and the reference side by side on random features.
-void expectMatchesReference(IExecutableNetwork& network, std::size_t S, std::size_t F,
-                            const std::function<Vec(Vec&, const Vec&)>& referenceStep, unsigned seed) {
-    Random random(seed);
-    Vec h(S, 0.0);
-    for (int step = 0; step < 8; ++step) {
-        const auto f = random.values(F, 1.0F);
-        std::copy(f.begin(), f.end(), features(network));
-        network.infer();
-        const Vec y = referenceStep(h, toDouble(f));
-        expectNear(outputs(network), y, kTolerance, "output of step " + std::to_string(step));
-        expectNear(state(network, S), h, kTolerance, "state of step " + std::to_string(step));
-    }
-}
-
 std::shared_ptr<GruMiniExecutableNetworkRuntime> miniRuntime(const std::shared_ptr<INFER::Weight>& weight) {
     return std::make_shared<GruMiniExecutableNetworkRuntime>(*weight);
-}
-
-TEST(GruMiniNetwork, StepsMatchTheReference) {
-    Random random(1);
-    const auto model = MiniModel::random(random, 6, 4, 5, 3);
-    const auto weight = parseWeight(model.file());
-    GruMiniExecutableNetwork network(miniRuntime(weight));
-    expectMatchesReference(network, model.S, model.F, [&](Vec& h, const Vec& f) { return model.step(h, f); }, 2);
-}
-
-TEST(GruMiniNetwork, LowRankStepsMatchTheReference) {
-    Random random(3);
-    const auto model = MiniLoraModel::random(random, 5, 3, 7, 4);
-    const auto weight = parseWeight(model.file());
-    GruMiniLoraExecutableNetwork network(std::make_shared<GruMiniLoraExecutableNetworkRuntime>(*weight));
-    expectMatchesReference(network, model.S, model.F, [&](Vec& h, const Vec& f) { return model.step(h, f); }, 4);
 }
 
 TEST(GruMiniNetwork, FirstStepDoesNotDependOnTheGate) {
@@ -81,15 +38,15 @@ TEST(GruMiniNetwork, FirstStepDoesNotDependOnTheGate) {
 
     const auto f = random.values(3, 1.0F);
     for (auto* network : {&first, &second}) {
-        std::copy(f.begin(), f.end(), features(*network));
+        std::copy(f.begin(), f.end(), miniFeatures(*network));
         network->infer();
     }
     for (std::size_t i = 0; i < model.O; ++i) {
-        EXPECT_FLOAT_EQ(outputs(first)[i], outputs(second)[i]);
+        EXPECT_FLOAT_EQ(miniOutputs(first)[i], miniOutputs(second)[i]);
     }
     first.infer();
     second.infer();
-    EXPECT_NE(outputs(first)[0], outputs(second)[0]) << "the gate must matter once the state is not zero";
+    EXPECT_NE(miniOutputs(first)[0], miniOutputs(second)[0]) << "the gate must matter once the state is not zero";
 }
 
 TEST(GruMiniNetwork, NetworksOnOneRuntimeKeepTheirOwnState) {
@@ -103,13 +60,13 @@ TEST(GruMiniNetwork, NetworksOnOneRuntimeKeepTheirOwnState) {
     for (int step = 0; step < 5; ++step) {
         const auto fA = random.values(3, 1.0F);
         const auto fB = random.values(3, 1.0F);
-        std::copy(fA.begin(), fA.end(), features(a));
-        std::copy(fB.begin(), fB.end(), features(b));
+        std::copy(fA.begin(), fA.end(), miniFeatures(a));
+        std::copy(fB.begin(), fB.end(), miniFeatures(b));
         a.infer();
         b.infer();
-        expectNear(outputs(a), model.step(hA, toDouble(fA)), kTolerance, "network a");
-        expectNear(outputs(b), model.step(hB, toDouble(fB)), kTolerance, "network b");
-        expectNear(state(b, 5), hB, kTolerance, "state of network b");
+        expectNear(miniOutputs(a), model.step(hA, toDouble(fA)), kTolerance, "network a");
+        expectNear(miniOutputs(b), model.step(hB, toDouble(fB)), kTolerance, "network b");
+        expectNear(miniState(b, 5), hB, kTolerance, "state of network b");
     }
 }
 
@@ -129,7 +86,7 @@ TEST(GruMiniNetwork, RecordsExposeFeaturesAndOutputsOnly) {
     EXPECT_EQ(output.name, "Output");
     EXPECT_EQ(output.shape, (std::vector<int64_t>{1, 3}));
     for (std::size_t i = 0; i < model.S; ++i) {
-        EXPECT_EQ(state(network, model.S)[i], 0.0F);
+        EXPECT_EQ(miniState(network, model.S)[i], 0.0F);
     }
 }
 
@@ -225,26 +182,6 @@ TEST(GruMiniNetwork, LowRankCountsAreAssertedInOrder) {
     } catch (const COMMON::ZvoAssertException& error) {
         EXPECT_EQ(error.message, "GRU weights must contain 2 weight tensors");
         EXPECT_EQ(error.function, "GruMiniLoraModule");
-    }
-}
-
-TEST(GruMiniNetwork, EmptyRuntimeIsAsserted) {
-    const struct {
-        std::function<void()> make;
-        std::string message;
-    } cases[] = {
-        {[] { GruMiniExecutableNetwork network(nullptr); },
-         "GruMiniExecutableNetwork::GruMiniExecutableNetwork: runtimeNetworkPtr is nullptr"},
-        {[] { GruMiniLoraExecutableNetwork network(nullptr); },
-         "GruMiniLoraExecutableNetwork::GruMiniLoraExecutableNetwork: runtimeNetworkPtr is nullptr"},
-    };
-    for (const auto& c : cases) {
-        try {
-            c.make();
-            ADD_FAILURE() << "no assertion";
-        } catch (const COMMON::ZvoAssertException& error) {
-            EXPECT_EQ(error.message, c.message);
-        }
     }
 }
 

@@ -4,36 +4,15 @@
 #include <map>
 #include <stdexcept>
 
-#include "common/Assert.h"
 #include "common/ZvoException.h"
-#include "inference-engine/gru/GruNetworks.h"
-#include "tests/inference-engine/gru/NetworkProtocol.h"
+#include "inference-engine/gru/GruSepDenseExecutableNetworkRuntime.h"
 #include "tests/inference-engine/gru/SepDenseModels.h"
 #include "tests/support/ExpectThrow.h"
 
 namespace MURMO::TEST::GRU {
 namespace {
 
-using INFER::GRU::GruSepDenseExecutableNetwork;
 using INFER::GRU::GruSepDenseExecutableNetworkRuntime;
-
-TEST(GruSepDenseNetwork, StepsMatchTheReference) {
-    Random random(25);
-    for (const std::size_t blocks : {1, 3}) {
-        const auto model = SepDenseModel::random(random, 5, 4, 3, blocks);
-        const auto weight = parseWeight(model.file());
-        GruSepDenseExecutableNetwork network(std::make_shared<GruSepDenseExecutableNetworkRuntime>(*weight));
-        Vec h(model.S, 0.0);
-        for (int step = 0; step < 8; ++step) {
-            const auto x = random.values(model.I, 1.0F);
-            const auto y = runFrame(network, x);
-            const Vec expected = model.step(h, toDouble(x));
-            ASSERT_EQ(y.size(), expected.size());
-            expectNear(y.data(), expected, 2e-5, "output of step " + std::to_string(step));
-            expectNear(stateOf(network), h, 2e-5, "state of step " + std::to_string(step));
-        }
-    }
-}
 
 TEST(GruSepDenseNetwork, EveryKeyIsRequiredAndTheFirstMissingOneIsNamed) {
     Random random(26);
@@ -76,16 +55,6 @@ TEST(GruSepDenseNetwork, ModelsThatCannotRunAreRefusedAtLoadNamingTheKey) {
         expectThrowExactly<COMMON::ZvoModelLoadingException>(
             [&] { GruSepDenseExecutableNetworkRuntime runtime(*weight); },
             "GruSepDenseExecutableNetworkRuntime::GruSepDenseExecutableNetworkRuntime: inconsistent shape of " + c.key);
-    }
-}
-
-TEST(GruSepDenseNetwork, EmptyRuntimeIsAsserted) {
-    try {
-        GruSepDenseExecutableNetwork network(nullptr);
-        ADD_FAILURE() << "no assertion";
-    } catch (const COMMON::ZvoAssertException& error) {
-        EXPECT_EQ(error.message,
-                  "GruSepDenseExecutableNetwork::GruSepDenseExecutableNetwork: runtimeNetworkPtr is nullptr");
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -21,6 +22,20 @@ inline std::vector<float> runFrame(INFER::IExecutableNetwork& network, const std
 
 inline const float* stateOf(INFER::IExecutableNetwork& network) {
     return static_cast<const float*>(network.outputs()[1].data);
+}
+
+// A mini network's buffers, whose records are fixed: the state sits in front
+// of the features in the input buffer.
+inline float* miniFeatures(INFER::IExecutableNetwork& network) {
+    return static_cast<float*>(network.inputs()[0].data);
+}
+
+inline const float* miniState(INFER::IExecutableNetwork& network, std::size_t stateLength) {
+    return miniFeatures(network) - stateLength;
+}
+
+inline const float* miniOutputs(INFER::IExecutableNetwork& network) {
+    return static_cast<const float*>(network.outputs()[0].data);
 }
 
 }  // namespace MURMO::TEST::GRU
