@@ -242,7 +242,8 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
             write_file(f / "out.wav", older);
         };
     };
-    // For a user other than the files' owner.
+    // For a user other than the files' owner: the folder takes new files
+    // from anyone, the older output may only be read.
     const auto read_only = [&](const fs::path& f) {
         fs::permissions(f / "in.wav", fs::perms::others_read, fs::perm_options::add);
         write_file(f / "out.wav", older);
