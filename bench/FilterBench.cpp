@@ -44,9 +44,10 @@ void BM_CloneAndFree(benchmark::State& state) {
         orvane_host::check(exports, status);
     }
     for (auto _ : state) {
-        CallStatus status{};
-        exports.free_(exports.clone_(handle, &status), &status);
-        benchmark::DoNotOptimize(status.code);
+        CallStatus clone_status{};
+        CallStatus free_status{};
+        exports.free_(exports.clone_(handle, &clone_status), &free_status);
+        benchmark::DoNotOptimize(free_status.code);
     }
     if (state.thread_index() == 0) {
         CallStatus status{};

@@ -59,11 +59,15 @@ class Orvane:
         return buf
 
     def check(self, status):
+        """Raises the error of a failed call after freeing its buffer; the
+        status is zero again, as the library writes it only on a failure."""
         if status.code == 0:
             return
+        code = status.code
         data = ctypes.string_at(status.error_buf.data, status.error_buf.len)
         self.lib.orvane_bytebuffer_free(status.error_buf, ctypes.byref(CallStatus()))
-        if status.code == 1:
+        status.code, status.error_buf = 0, ByteBuffer()
+        if code == 1:
             variant, length = struct.unpack(">iI", data[:8])
             raise FilterError(variant, data[8:8 + length].decode())
         raise RuntimeError(data.decode(errors="replace"))
@@ -79,13 +83,12 @@ class Orvane:
         output_length = len(samples) if output_length is None else output_length
         inp = (ctypes.c_int16 * len(samples))(*samples)
         out = (ctypes.c_int16 * output_length)()
+        inp_buffer = self.buffer(struct.pack(">QQ", ctypes.addressof(inp), len(samples)))
+        out_buffer = self.buffer(struct.pack(">QQ", ctypes.addressof(out), output_length))
         status = CallStatus()
         ref = self.lib.orvane_fn_clone_murmotarnfilter(handle, ctypes.byref(status))
-        self.lib.orvane_fn_method_murmotarnfilter_process(
-            ref,
-            self.buffer(struct.pack(">QQ", ctypes.addressof(inp), len(samples))),
-            self.buffer(struct.pack(">QQ", ctypes.addressof(out), output_length)),
-            ctypes.byref(status))
+        self.check(status)
+        self.lib.orvane_fn_method_murmotarnfilter_process(ref, inp_buffer, out_buffer, ctypes.byref(status))
         self.check(status)
         return list(out)
 

@@ -140,12 +140,13 @@ public:
     std::int32_t variant;
 };
 
-// Reads and frees a failed status's error buffer; the status keeps an empty one.
+// Reads and frees a failed status's error buffer and sets the status back to
+// zero, as the library writes a status only when a call fails.
 inline std::string take_error(const Exports& exports, CallStatus& status) {
     std::string bytes(reinterpret_cast<const char*>(status.error_buf.data), status.error_buf.len);
     CallStatus free_status{};
     exports.buffer_free_(status.error_buf, &free_status);
-    status.error_buf = {};
+    status = {};
     return bytes;
 }
 
@@ -156,7 +157,6 @@ inline void check(const Exports& exports, CallStatus& status) {
     }
     const std::int8_t code = status.code;
     const std::string bytes = take_error(exports, status);
-    status.code = 0;
     if (code == 1) {
         const LoweredError error = read_filter_error(bytes);
         throw CallFailed(code, error.variant, error.text);

@@ -2,40 +2,83 @@
  * orvane.h: the exported interface of liborvane, the Murmo Tarn noise filter.
  *
  * A host creates one filter per audio track and cleans mono 16-bit PCM frames
- * with it. Every call reports its outcome in a CallStatus that the host sets
- * to zero before the call: code 0 success, 1 a FilterError (error_buf holds its
- * int32 variant number, int32 text length and text, big-endian), 2 an
- * unexpected error (error_buf holds the message). After a failure the host
- * owns error_buf and frees it with orvane_bytebuffer_free.
+ * with it.
  *
- * Arguments that are records travel in ByteBuffers made by the library and
- * are consumed by the call; their contents are big-endian:
+ * Status. Every call reports its outcome in a CallStatus: code 0 success,
+ * 1 a FilterError (error_buf holds its int32 variant number, int32 text length
+ * and text, big-endian), 2 an unexpected error (error_buf holds the message).
+ * The library writes the status only when the call fails, so the host gives
+ * every call a status of zero. After a failure the host owns error_buf, frees
+ * it with orvane_bytebuffer_free and sets the status back to zero before it
+ * passes the status to another call: a status still holding an error makes
+ * the next call look failed even when it succeeds, and its error_buf freed
+ * again is a double free.
+ *
+ * The FilterError variants and their texts:
+ *   1 Sdk: "Murmo SDK error: " and the engine's text;
+ *   2 UnsupportedSampleRate: "Unsupported sample rate: R Hz";
+ *   3 UnsupportedFrameDuration: "Unsupported frame duration: D ms";
+ *   4 FrameSizeMismatch: "Frame size mismatch: expected N samples, got M":
+ *     the input buffer of a process call holds N samples and its output
+ *     buffer M. The two must hold the same number; any number is accepted
+ *     otherwise.
+ *
+ * Arguments that are records travel in ByteBuffers made by the library
+ * (orvane_bytebuffer_from_bytes copies bytes the host lends as CallerBytes);
+ * their contents are big-endian:
  *   settings (13 bytes): int32 mode (1 voice isolation, 2 noise cancellation),
  *     uint32 sample rate (8000, 16000, 24000, 32000, 44100 or 48000),
  *     uint8 frame duration in ms (10, 15, 20, 30 or 32),
  *     float32 noise-suppression level (0 to 100) as its IEEE 754 bits;
  *   samples (16 bytes): uint64 address of the host's int16 samples,
  *     uint64 sample count; an empty buffer (count 0) may have address 0.
+ * A ByteBuffer passed to a call is consumed by it, whether the call succeeds
+ * or fails: the library frees it. Freeing it again, or passing it to a second
+ * call, is a double free, which the library cannot detect. (A ByteBuffer
+ * whose fields disagree, len above capacity or null data with a non-zero
+ * capacity or len, is refused with code 2 and left alone.)
+ * orvane_bytebuffer_reserve consumes its input in the same way: it returns
+ * the grown buffer, or, when it fails, frees the input and returns an empty
+ * buffer.
  *
- * A filter is an opaque uint64 handle, never 0, holding references: every method call consumes
- * one, so a host that keeps the filter clones it before each method call, and
- * frees it once at the end:
+ * A filter is an opaque uint64 handle, never 0, holding references: every
+ * method call consumes one, whether it succeeds or fails, so a host that
+ * keeps the filter clones it before each method call, and frees it once at
+ * the end. Here check(&status) stands for the host's own check after each
+ * call: on a failure it reads error_buf, frees it (with a status of its own),
+ * sets the status to zero and stops.
  *
  *   CallStatus status = {0};
- *   uint64_t filter = orvane_fn_constructor_murmotarnfilter_new(
- *       orvane_bytebuffer_from_bytes(settings_13_bytes, &status), &status);
+ *   CallerBytes settings = {13, settings_13_bytes};
+ *   ByteBuffer settings_buffer = orvane_bytebuffer_from_bytes(settings, &status);
+ *   check(&status);
+ *   uint64_t filter = orvane_fn_constructor_murmotarnfilter_new(settings_buffer, &status);
+ *   check(&status);
  *   for each frame:
- *       orvane_fn_method_murmotarnfilter_process(
- *           orvane_fn_clone_murmotarnfilter(filter, &status),
- *           orvane_bytebuffer_from_bytes(input_16_bytes, &status),
- *           orvane_bytebuffer_from_bytes(output_16_bytes, &status), &status);
+ *       uint64_t reference = orvane_fn_clone_murmotarnfilter(filter, &status);
+ *       check(&status);
+ *       CallerBytes input = {16, input_16_bytes}, output = {16, output_16_bytes};
+ *       ByteBuffer input_buffer = orvane_bytebuffer_from_bytes(input, &status);
+ *       check(&status);
+ *       ByteBuffer output_buffer = orvane_bytebuffer_from_bytes(output, &status);
+ *       check(&status);
+ *       orvane_fn_method_murmotarnfilter_process(reference, input_buffer, output_buffer, &status);
+ *       check(&status);
  *   orvane_fn_free_murmotarnfilter(filter, &status);
+ *   check(&status);
  *
  * Input and output hold the same number of samples; with sample rate x frame
- * duration / 1000 samples each call returns its own frame cleaned. Each
- * filter operation also has a packed form taking 8-byte argument and return
- * cells. No operation completes later: the future exports exist for the
- * bindings' sake and no future handle is ever valid.
+ * duration / 1000 samples each call returns its own frame cleaned. A samples
+ * record with address 0 and a non-zero count is refused (code 2, "Foreign
+ * language passed a null pointer") and leaves the filter unusable for good:
+ * every later method call on it fails with code 2 ("MurmoTarnFilter lock
+ * poisoned: an earlier call failed while holding it"), and only free still
+ * works, so the host frees it and creates a new filter. After any other
+ * failure the filter stays usable.
+ *
+ * Each filter operation also has a packed form taking 8-byte argument and
+ * return cells. No operation completes later: the future exports exist for
+ * the bindings' sake and no future handle is ever valid.
  */
 #ifndef ORVANE_H
 #define ORVANE_H
@@ -75,7 +118,8 @@ typedef struct CallStatus {
 
 typedef void (*OrvaneFutureContinuation)(uint64_t data, int8_t poll_result);
 
-/* The filter: constructor, methods, clone and free. */
+/* The filter: constructor, methods, clone and free. A method call consumes
+ * one reference of its handle and its ByteBuffer arguments (see above). */
 uint64_t orvane_fn_constructor_murmotarnfilter_new(ByteBuffer settings, CallStatus* status) ORVANE_NOEXCEPT;
 void orvane_fn_method_murmotarnfilter_process(uint64_t handle, ByteBuffer input, ByteBuffer output,
                                               CallStatus* status) ORVANE_NOEXCEPT;
@@ -101,7 +145,8 @@ uint16_t orvane_checksum_method_murmotarnfilter_set_noise_suppression_level(void
 uint16_t orvane_checksum_method_murmotarnfilter_close_session(void) ORVANE_NOEXCEPT;
 uint32_t orvane_contract_version(void) ORVANE_NOEXCEPT;
 
-/* Byte buffers. */
+/* Byte buffers. free and reserve consume the buffer they are given, reserve
+ * also when it fails (see above). */
 ByteBuffer orvane_bytebuffer_alloc(uint64_t size, CallStatus* status) ORVANE_NOEXCEPT;
 ByteBuffer orvane_bytebuffer_from_bytes(CallerBytes bytes, CallStatus* status) ORVANE_NOEXCEPT;
 void orvane_bytebuffer_free(ByteBuffer buffer, CallStatus* status) ORVANE_NOEXCEPT;

@@ -18,11 +18,8 @@ static void put_be(uint8_t* out, uint64_t value, int bytes) {
     }
 }
 
-static ByteBuffer buffer(const uint8_t* bytes, int32_t len, CallStatus* status) {
-    CallerBytes caller = {len, bytes};
-    return orvane_bytebuffer_from_bytes(caller, status);
-}
-
+/* Prints and frees the error of a failed call and sets its status back to
+ * zero, as the next call needs it; returns 1 for a failure. */
 static int failed(CallStatus* status, const char* what) {
     if (status->code == 0) {
         return 0;
@@ -31,7 +28,17 @@ static int failed(CallStatus* status, const char* what) {
             (const char*)status->error_buf.data);
     CallStatus free_status = {0};
     orvane_bytebuffer_free(status->error_buf, &free_status);
+    *status = (CallStatus){0};
     return 1;
+}
+
+/* An argument buffer; empty, which the call refuses, when it cannot be made. */
+static ByteBuffer buffer(const uint8_t* bytes, int32_t len) {
+    CallerBytes caller = {len, bytes};
+    CallStatus status = {0};
+    const ByteBuffer made = orvane_bytebuffer_from_bytes(caller, &status);
+    failed(&status, "bytebuffer_from_bytes");
+    return made;
 }
 
 static double energy(const int16_t* samples, size_t count) {
@@ -53,7 +60,7 @@ static int clean(uint32_t mode, uint32_t rate, const int16_t* samples, size_t co
     put_be(settings + 8, 10, 1);
     put_be(settings + 9, level_bits, 4);
     CallStatus status = {0};
-    const uint64_t filter = orvane_fn_constructor_murmotarnfilter_new(buffer(settings, 13, &status), &status);
+    const uint64_t filter = orvane_fn_constructor_murmotarnfilter_new(buffer(settings, 13), &status);
     if (failed(&status, "new")) {
         return 1;
     }
@@ -65,12 +72,15 @@ static int clean(uint32_t mode, uint32_t rate, const int16_t* samples, size_t co
         put_be(input + 8, frame, 8);
         put_be(output, (uint64_t)(uintptr_t)(cleaned + at), 8);
         put_be(output + 8, frame, 8);
-        orvane_fn_method_murmotarnfilter_process(orvane_fn_clone_murmotarnfilter(filter, &status),
-                                                 buffer(input, 16, &status), buffer(output, 16, &status), &status);
-        result = failed(&status, "process");
+        const uint64_t reference = orvane_fn_clone_murmotarnfilter(filter, &status);
+        result = failed(&status, "clone");
+        if (result == 0) {
+            orvane_fn_method_murmotarnfilter_process(reference, buffer(input, 16), buffer(output, 16), &status);
+            result = failed(&status, "process");
+        }
     }
     orvane_fn_free_murmotarnfilter(filter, &status);
-    return result || failed(&status, "free");
+    return failed(&status, "free") || result;
 }
 
 int main(int argc, char** argv) {

@@ -39,13 +39,14 @@ protected:
         const std::uint64_t reference = lib().clone_(handle, &status);
         lib().process_(reference, lib().buffer(samples_bytes(input.data(), input.size())),
                        lib().buffer(samples_bytes(output.data(), output.size())), &status);
-        if (status.code != 0) {
+        const std::int8_t code = status.code;
+        if (code != 0) {
             const std::string text = lib().take_error(status);
             if (error != nullptr) {
                 *error = text;
             }
         }
-        return status.code;
+        return code;
     }
 
     void free_filter(std::uint64_t handle) {
@@ -420,6 +421,14 @@ TEST_F(CallProtocol, ByteBufferExports) {
     EXPECT_GE(grown.capacity, 103u);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(grown.data), grown.len), "abc");
     lib().buffer_free_(grown, &status);
+
+    // A reserve that fails frees its input: freeing it here too would be a
+    // double free, and not freeing it in the library a leak, both of which
+    // the sanitizer build reports.
+    const ByteBuffer refused = lib().reserve_(lib().buffer("abc"), std::numeric_limits<std::uint64_t>::max(), &status);
+    ASSERT_EQ(status.code, 2);
+    EXPECT_EQ(refused.data, nullptr);
+    lib().take_error(status);
 
     const ByteBuffer none = lib().from_bytes_({0, nullptr}, &status);
     EXPECT_EQ(status.code, 0);

@@ -24,7 +24,7 @@ public:
 
     ByteBuffer buffer(std::string_view bytes) const { return argument(*this, bytes); }
 
-    // Reads and frees a status's error buffer.
+    // Reads and frees a status's error buffer and sets the status back to zero.
     std::string take_error(CallStatus& status) const { return orvane_host::take_error(*this, status); }
 
 private:

@@ -210,6 +210,12 @@ private:
         return status.error_buf.data != nullptr ? lib_.take_error(status) : std::string();
     }
 
+    // A failed call's code and error text; the status is zero again.
+    std::string code_and_text(CallStatus& status) {
+        const std::string code = std::to_string(status.code);
+        return code + " " + error_text(status);
+    }
+
     // A new filter with one host reference, or nothing after a failure
     // (recorded).
     std::optional<HostFilter*> create(const Config& config, float level) {
@@ -217,8 +223,7 @@ private:
         const std::uint64_t handle =
             lib_.new_(lib_.buffer(settings_bytes(config.mode, config.rate, config.duration, level)), &status);
         if (status.code != 0 || handle == 0) {
-            fail("creating a filter (" + config.name() + ") failed: code " + std::to_string(status.code) + " " +
-                 error_text(status));
+            fail("creating a filter (" + config.name() + ") failed: code " + code_and_text(status));
             return std::nullopt;
         }
         counters_.live_references.fetch_add(1);
@@ -234,7 +239,7 @@ private:
         CallStatus status{};
         const std::uint64_t clone = lib_.clone_(filter.handle, &status);
         if (status.code != 0 || clone != filter.handle) {
-            fail("clone failed: code " + std::to_string(status.code) + " " + error_text(status));
+            fail("clone failed: code " + code_and_text(status));
             return;
         }
         filter.references.fetch_add(1);
@@ -256,7 +261,7 @@ private:
         CallStatus status{};
         lib_.free_(filter->handle, &status);
         if (status.code != 0) {
-            fail("free failed: code " + std::to_string(status.code) + " " + error_text(status));
+            fail("free failed: code " + code_and_text(status));
         }
         reference_given_back(filter);
     }
@@ -279,7 +284,7 @@ private:
         counters_.calls.fetch_add(1);
         if (status.code != 0) {
             fail("process (" + config.name() + ", " + std::to_string(input.size()) + " samples) failed: code " +
-                 std::to_string(status.code) + " " + error_text(status));
+                 code_and_text(status));
             return false;
         }
         const bool canaries_intact =
