@@ -4,6 +4,9 @@
  * and of the output. Exits 1 when a call fails.
  *
  *   cc -std=c99 orvane_minimal.c $(pkg-config --cflags --libs orvane) -lm
+ *
+ * Built with -DFAILING_CALL=N, it gives its Nth process call handle 0, which
+ * the library refuses: the error path, run.
  */
 #include <math.h>
 #include <stdint.h>
@@ -15,20 +18,19 @@
 
 enum { kRate = 16000, kFrameMs = 10, kFrame = kRate * kFrameMs / 1000, kFrames = 100 };
 
+#ifndef FAILING_CALL
+#define FAILING_CALL 0
+#endif
+
 static void put_be(uint8_t* out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
         out[i] = (uint8_t)(value >> (8 * (bytes - 1 - i)));
     }
 }
 
-/* An argument buffer holding a copy of the bytes; the call it is passed to
- * consumes it. */
-static ByteBuffer argument(const uint8_t* bytes, int32_t len, CallStatus* status) {
-    const CallerBytes caller = {len, bytes};
-    return orvane_bytebuffer_from_bytes(caller, status);
-}
-
-/* Prints and frees the error of a failed call; returns 1 for a failure. */
+/* The library writes a status only when a call fails, so every call is given
+ * a status of zero: this prints and frees the error of a failed call and
+ * clears its status for the next call. Returns 1 for a failure. */
 static int failed(CallStatus* status, const char* call) {
     if (status->code == 0) {
         return 0;
@@ -39,7 +41,19 @@ static int failed(CallStatus* status, const char* call) {
             (const char*)status->error_buf.data + skip);
     CallStatus free_status = {0};
     orvane_bytebuffer_free(status->error_buf, &free_status);
+    *status = (CallStatus){0};
     return 1;
+}
+
+/* An argument buffer holding a copy of the bytes; the call it is passed to
+ * consumes it. When the library cannot make one, the error is printed and
+ * the buffer is empty, which the call then refuses. */
+static ByteBuffer argument(const uint8_t* bytes, int32_t len) {
+    const CallerBytes caller = {len, bytes};
+    CallStatus status = {0};
+    const ByteBuffer buffer = orvane_bytebuffer_from_bytes(caller, &status);
+    failed(&status, "bytebuffer_from_bytes");
+    return buffer;
 }
 
 static double energy_db(const int16_t* samples, size_t count) {
@@ -68,22 +82,25 @@ int main(void) {
     put_be(settings + 9, level_bits, 4);
 
     CallStatus status = {0};
-    const uint64_t filter = orvane_fn_constructor_murmotarnfilter_new(argument(settings, 13, &status), &status);
+    const uint64_t filter = orvane_fn_constructor_murmotarnfilter_new(argument(settings, 13), &status);
     if (failed(&status, "new")) {
         return 1;
     }
     int result = 0;
-    for (size_t at = 0; at < kFrames * kFrame && result == 0; at += kFrame) {
+    for (size_t call = 1; call <= kFrames && result == 0; ++call) {
+        const size_t at = (call - 1) * kFrame;
         uint8_t in[16], out[16];
         put_be(in, (uint64_t)(uintptr_t)(input + at), 8);
         put_be(in + 8, kFrame, 8);
         put_be(out, (uint64_t)(uintptr_t)(output + at), 8);
         put_be(out + 8, kFrame, 8);
         /* Each method call consumes a reference: clone the handle for it. */
-        const uint64_t reference = orvane_fn_clone_murmotarnfilter(filter, &status);
-        orvane_fn_method_murmotarnfilter_process(reference, argument(in, 16, &status), argument(out, 16, &status),
-                                                 &status);
-        result = failed(&status, "process");
+        const uint64_t reference = call == FAILING_CALL ? 0 : orvane_fn_clone_murmotarnfilter(filter, &status);
+        result = failed(&status, "clone");
+        if (result == 0) {
+            orvane_fn_method_murmotarnfilter_process(reference, argument(in, 16), argument(out, 16), &status);
+            result = failed(&status, "process");
+        }
     }
     orvane_fn_free_murmotarnfilter(filter, &status);
     result |= failed(&status, "free");

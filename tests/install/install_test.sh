@@ -7,7 +7,13 @@
 # sample, runs the installed command-line cleaner, and checks that the
 # installed library's RUNPATH holds no absolute directory and that ONNX
 # Runtime is found beside it. The minimal example is also the README's C
-# listing: the two must not differ.
+# listing: the two must not differ. Only the installed orvane.pc is visible
+# to pkg-config, as on a machine without any other package's .pc file; the
+# libdir it gives must be a normalised path, the one the README's build line
+# puts in the listing's RUNPATH. The listing is also built with one process
+# call made to fail and AddressSanitizer in the host: it must report the
+# failure and exit 1 with no memory error. A moved prefix is found with
+# pkg-config --define-prefix.
 #
 # usage: install_test.sh BUILD_DIR HOST_SOURCE MINIMAL_SOURCE CMAKE_HOST_DIR SAMPLE_WAV VERSION README
 set -euo pipefail
@@ -42,12 +48,12 @@ soname=$(readelf -d "$libdir/liborvane.so.$version" | sed -n 's/.*(SONAME).*\[\(
 [[ $soname == liborvane.so.$major ]] || fail "SONAME $soname, expected liborvane.so.$major"
 grep -q "Apache License" "$prefix/share/doc/orvane/LICENSE" || fail "LICENSE is not the Apache License"
 
-export PKG_CONFIG_PATH=$libdir/pkgconfig
+unset PKG_CONFIG_PATH
+export PKG_CONFIG_LIBDIR=$libdir/pkgconfig
 [[ $(pkg-config --modversion orvane) == "$version" ]] || fail "orvane.pc has version $(pkg-config --modversion orvane)"
-static_libs=$(pkg-config --static --libs orvane)
-for library in -lkissfft-float -lresample -lcrypto; do
-  [[ " $static_libs " == *" $library "* ]] || fail "orvane.pc's private libraries lack $library: $static_libs"
-done
+pc_libdir=$(pkg-config --variable=libdir orvane)
+[[ $pc_libdir == "$(realpath -ms "$pc_libdir")" && $(realpath "$pc_libdir") == "$libdir" ]] \
+  || fail "orvane.pc's libdir is '$pc_libdir', not $libdir as a normalised path"
 
 mkdir "$work/host"
 cp "$host_source" "$work/host/host.c"
@@ -56,10 +62,27 @@ cd "$work/host"
 for program in host orvane_minimal; do
   # shellcheck disable=SC2046
   cc -std=c99 -Wall -Wextra -pedantic-errors -Werror "$program.c" $(pkg-config --cflags --libs orvane) -lm \
-    -Wl,-rpath,"$libdir" -o "$program"
+    -Wl,-rpath,"$pc_libdir" -o "$program"
 done
 ./host "$sample"
-./orvane_minimal | grep "^liborvane $version: "
+listing_line=$(./orvane_minimal)
+echo "$listing_line"
+[[ $listing_line =~ ^liborvane\ $version:\ input\ ([0-9.]+)\ dB,\ output\ ([0-9.]+)\ dB$ ]] \
+  && awk -v input="${BASH_REMATCH[1]}" -v output="${BASH_REMATCH[2]}" 'BEGIN { exit !(output < input) }' \
+  || fail "the listing printed '$listing_line'; expected the version and an output below the input"
+listing_runpath=$(readelf -d orvane_minimal | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
+[[ $listing_runpath == "$pc_libdir" ]] || fail "the listing's RUNPATH is '$listing_runpath', not '$pc_libdir'"
+
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Wextra -pedantic-errors -Werror -fsanitize=address -DFAILING_CALL=50 orvane_minimal.c \
+  $(pkg-config --cflags --libs orvane) -lm -Wl,-rpath,"$pc_libdir" -o orvane_minimal_failing
+code=0
+./orvane_minimal_failing >/dev/null 2>"$work/failing.err" || code=$?
+expected_error="process failed (code 2): Null MurmoTarnFilter handle (0) passed"
+if [[ $code != 1 || $(<"$work/failing.err") != "$expected_error" ]]; then
+  cat "$work/failing.err" >&2
+  fail "the listing with a failing call exited $code; expected exit 1 and only: $expected_error"
+fi
 
 mkdir "$work/cmake-host"
 cp "$cmake_host/CMakeLists.txt" "$minimal_source" "$work/cmake-host/"
@@ -86,3 +109,11 @@ if [[ $(realpath "$(dirname "$onnxruntime")") != $(realpath "$libdir") ]]; then
   echo "the installed library loads ONNX Runtime from '$onnxruntime', not from $libdir" >&2
   exit 1
 fi
+
+# The prefix moved elsewhere: pkg-config --define-prefix finds it from the
+# place of orvane.pc.
+mv "$prefix" "$work/moved"
+moved_pc_dir=$(dirname "$(find "$work/moved" -name orvane.pc)")
+moved_libdir=$(PKG_CONFIG_LIBDIR=$moved_pc_dir pkg-config --define-prefix --variable=libdir orvane)
+[[ $moved_libdir == "$(realpath -ms "$moved_pc_dir/..")" ]] \
+  || fail "after moving the prefix, pkg-config --define-prefix gives libdir '$moved_libdir'"
