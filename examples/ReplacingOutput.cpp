@@ -69,6 +69,20 @@ std::runtime_error system_error(const std::string& what, int error) {
     return std::runtime_error(what + ": " + std::strerror(error));
 }
 
+// Opens path with flags and waits until what it holds has reached the disk;
+// throws "what: reason" when either fails.
+void sync_to_disk(const std::string& path, int flags, const std::string& what) {
+    const int file = open(path.c_str(), flags);
+    if (file < 0 || fsync(file) != 0) {
+        const int reason = errno;
+        if (file >= 0) {
+            close(file);
+        }
+        throw system_error(what, reason);
+    }
+    close(file);
+}
+
 }  // namespace
 
 bool is_same_file(const std::string& a, const std::string& b) {
@@ -147,16 +161,11 @@ void ReplacingOutput::commit() {
     // The data reaches the disk before the name does, so that a crash after
     // the rename cannot leave an empty output in place of the older one. The
     // permissions come last, so that a read-only output can still be written.
-    const int file = open(temporary_.c_str(), O_RDONLY);
-    if (file < 0 || fchmod(file, mode_) != 0 || fsync(file) != 0) {
+    if (chmod(temporary_.c_str(), mode_) != 0) {
         const int reason = errno;
-        const std::runtime_error error = system_error("cannot write " + output_, reason);
-        if (file >= 0) {
-            close(file);
-        }
-        throw error;
+        throw system_error("cannot write " + output_, reason);
     }
-    close(file);
+    sync_to_disk(temporary_, O_RDONLY, "cannot write " + output_);
     {
         const SignalsBlocked blocked;
         if (rename(temporary_.c_str(), destination_.c_str()) != 0) {
@@ -168,14 +177,5 @@ void ReplacingOutput::commit() {
     }
     // The new name reaches the disk too, so that a power loss cannot bring
     // back the older output beside the temporary file.
-    const int folder = open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folder < 0 || fsync(folder) != 0) {
-        const int reason = errno;
-        const std::runtime_error error = system_error("cannot write the folder " + folder_, reason);
-        if (folder >= 0) {
-            close(folder);
-        }
-        throw error;
-    }
-    close(folder);
+    sync_to_disk(folder_, O_RDONLY | O_DIRECTORY, "cannot write the folder " + folder_);
 }
