@@ -22,6 +22,7 @@ import torch
 import torch.distributed as dist
 import torch.multiprocessing as mp
 
+from ..mixing.host_rate import band_limited_batch
 from . import level_check
 from . import loss as losses
 from . import pipeline
@@ -63,8 +64,9 @@ def remix(noisy, target, pool, rng, p_remix, snr_db=REMIX_SNR_DB):
     return noisy
 
 
-def batch(pool, rng, size, hops, p_noise_only, p_clean, p_remix=0.0):
-    """Random excerpts [size, hops·HOP]: noisy, target (16-bit scale), bandwidth."""
+def batch(pool, rng, size, hops, p_noise_only, p_clean, p_remix=0.0, p_host_rate=0.0):
+    """Random excerpts [size, hops·HOP]: noisy, target (16-bit scale), bandwidth; a p_host_rate share of them
+    as a host at 8, 16 or 24 kHz hands them to the library (`host_rate`)."""
     noisy, target, picks = excerpts(pool, rng, size, hops * pipeline.HOP)
     noisy = remix(noisy, target, pool, rng, p_remix)
     kind = rng.random(size)
@@ -76,8 +78,9 @@ def batch(pool, rng, size, hops, p_noise_only, p_clean, p_remix=0.0):
     peak = np.abs(noisy).max(-1, keepdims=True) * gain
     gain = np.where(peak > 0.99, gain * 0.99 / np.maximum(peak, 1e-9), gain)
     scale = (FULL_SCALE * gain).astype(np.float32)
-    return (torch.from_numpy(noisy * scale), torch.from_numpy(target * scale),
-            torch.from_numpy(pool.bandwidth[picks].copy()))
+    noisy, target, bandwidth, _ = band_limited_batch(noisy * scale, target * scale, pool.bandwidth[picks], rng,
+                                                     p_host_rate)
+    return torch.from_numpy(noisy), torch.from_numpy(target), torch.from_numpy(bandwidth)
 
 
 def learning_rate(base, fraction, warmup=0.02):
@@ -112,7 +115,7 @@ def _worker(rank, args):
         for group in optimiser.param_groups:
             group["lr"] = lr
         noisy, target, bandwidth = batch(pool, rng, args.batch, args.hops, args.p_noise_only, args.p_clean,
-                                        args.p_remix)
+                                         args.p_remix, args.p_host_rate)
         output = pipeline.run(net, noisy, window=window)
         usable = noisy.shape[-1] - pipeline.HOP  # the last hop lacks its second frame
         value, parts = losses.loss(output[:, :usable], target[:, :usable], noisy[:, :usable], bandwidth,
@@ -169,6 +172,9 @@ def main():
     parser.add_argument("--p-clean", type=float, default=0.08)
     parser.add_argument("--p-remix", type=float, default=0.0,
                         help="share of excerpts whose noise comes from another mixture at a new SNR (%(default)s)")
+    parser.add_argument("--p-host-rate", type=float, default=0.0,
+                        help="share of excerpts as a host at 8, 16 or 24 kHz hands them over, input and target "
+                             "(%(default)s)")
     parser.add_argument("--save-minutes", type=float, default=3.0)
     parser.add_argument("--snapshot-steps", type=int, default=500)
     parser.add_argument("--port", type=int, default=29512)

@@ -6,6 +6,7 @@ import numpy as np
 from training.metrics.levels import active_power_db, power_db
 from training.mixing import Clip, MixConfig, MixtureGenerator, NoisePool
 from training.mixing import coloured_noise as cn
+from training.mixing import host_rate
 from training.mixing.generator import LOW_FREQUENCY
 from training.mixing.pools import low_frequency_name
 from training.tests.synthetic import FS, keyboard, noise_pool, speech_pool
@@ -203,3 +204,38 @@ class StationaryNoiseTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class HostRateTest(unittest.TestCase):
+    """Input as a host at 8, 16 or 24 kHz hands it to the library: band-limited, back at 32 kHz, aligned."""
+
+    def test_band_above_half_the_host_rate_is_empty_and_input_stays_aligned(self):
+        rng = np.random.default_rng(3)
+        x = (rng.standard_normal(32000) * 3000).astype(np.float32)
+        freqs = np.fft.rfftfreq(len(x), 1 / 32000)
+        for rate in host_rate.HOST_RATES:
+            with self.subTest(rate=rate):
+                noisy = host_rate.through_host_rate(x, rate)
+                target = host_rate.through_host_rate(x, rate, quantise=False)
+                self.assertEqual(len(noisy), len(x))
+                power = np.abs(np.fft.rfft(noisy)) ** 2
+                kept = power[freqs < 0.45 * rate].mean()
+                self.assertLess(10 * np.log10(power[freqs > 0.55 * rate].mean() / kept), -40)
+                # The input differs from its target by the 16-bit rounding alone.
+                self.assertLess(power_db(noisy - target) - power_db(target), -60)
+                # The converter's delay is the same for both and leaves the kept band in place.
+                self.assertGreater(np.dot(noisy, target) / np.dot(target, target), 0.99)
+
+    def test_batch_share_and_bandwidth(self):
+        x = np.random.default_rng(4).standard_normal((40, 3200)).astype(np.float32) * 1000
+        bandwidth = np.full(40, 16000.0, np.float32)
+        rng = np.random.default_rng(5)
+        state = rng.bit_generator.state
+        unchanged = host_rate.band_limited_batch(x, x, bandwidth, rng, 0.0)
+        self.assertEqual(rng.bit_generator.state, state)  # a share of 0 draws nothing
+        np.testing.assert_array_equal(unchanged[0], x)
+        noisy, target, limited, rates = host_rate.band_limited_batch(x, x, bandwidth, rng, 0.5)
+        self.assertTrue(0 < np.count_nonzero(rates) < 40)
+        self.assertTrue(set(rates[rates > 0]) <= set(host_rate.HOST_RATES))
+        np.testing.assert_array_equal(limited, np.where(rates > 0, rates / 2, 16000.0))
+        np.testing.assert_array_equal(noisy[rates == 0], x[rates == 0])

@@ -5,6 +5,7 @@ import torch
 
 from ..corpus.index import DEFAULT_CACHE, load_index
 from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, RoomPool, SpeechPool
+from ..mixing.host_rate import HOST_RATES, through_host_rate
 from . import pipeline
 
 SCALE = 32768.0
@@ -40,9 +41,20 @@ def noise_only(gen, index, share=NOISE_ONLY_SHARE):
     return chance == 1.0 or (chance > 0 and gen.rng(index, stream=10).random() < chance)
 
 
-def example(gen, index, noise_only_share=NOISE_ONLY_SHARE):
+def host_rate(gen, index, share):
+    """The rate of the host that example `index` comes from: one of HOST_RATES for a `share` of the examples
+    (drawn evenly), otherwise 0 (the working rate)."""
+    if share <= 0:
+        return 0
+    rng = gen.rng(index, stream=11)
+    return int(HOST_RATES[rng.integers(len(HOST_RATES))]) if rng.random() < share else 0
+
+
+def example(gen, index, noise_only_share=NOISE_ONLY_SHARE, host_rate_share=0.0):
     """(noisy, target, loudness gains per frame, bandwidth, competing talker as heard) in 16-bit scale, float32;
-    a share `noise_only_share` of the examples is noise alone."""
+    a share `noise_only_share` of the examples is noise alone, and a share `host_rate_share` comes as a host at
+    8, 16 or 24 kHz hands it to the library (`host_rate`), its target and competing talker limited to the same
+    band."""
     snr = None
     if index % HIGH_SNR_EVERY == 0:
         snr = gen.rng(index, stream=9).uniform(*HIGH_SNR_DB)
@@ -53,18 +65,26 @@ def example(gen, index, noise_only_share=NOISE_ONLY_SHARE):
     elif noise_only(gen, index, noise_only_share):
         mixture, target, competing = m.noise, np.zeros_like(target), np.zeros_like(target)
     noisy = np.clip(mixture * SCALE, -32768, 32767).astype(np.float32)
+    target, competing, bandwidth = (target * SCALE).astype(np.float32), (competing * SCALE).astype(np.float32), \
+        np.float32(m.bandwidth_hz)
+    rate = host_rate(gen, index, host_rate_share)
+    if rate:
+        noisy = through_host_rate(noisy, rate, pipeline.RATE)
+        target = through_host_rate(target, rate, pipeline.RATE, quantise=False)
+        competing = through_host_rate(competing, rate, pipeline.RATE, quantise=False)
+        bandwidth = np.float32(min(bandwidth, rate / 2))
     gains = pipeline.loudness_gains(pipeline.frames(noisy))
-    return (noisy, (target * SCALE).astype(np.float32), gains, np.float32(m.bandwidth_hz),
-            (competing * SCALE).astype(np.float32))
+    return noisy, target, gains, bandwidth, competing
 
 
 class Examples(torch.utils.data.IterableDataset):
     """Endless examples from a start index, split between loader workers."""
 
-    def __init__(self, split, seed, start=0, config=TRAIN_MIX, noise_only_share=NOISE_ONLY_SHARE):
+    def __init__(self, split, seed, start=0, config=TRAIN_MIX, noise_only_share=NOISE_ONLY_SHARE,
+                 host_rate_share=0.0):
         super().__init__()
         self.split, self.seed, self.start, self.config = split, seed, start, config
-        self.noise_only_share = noise_only_share
+        self.noise_only_share, self.host_rate_share = noise_only_share, host_rate_share
 
     def __iter__(self):
         info = torch.utils.data.get_worker_info()
@@ -73,7 +93,7 @@ class Examples(torch.utils.data.IterableDataset):
         gen = generator(self.split, self.seed, config=self.config)
         index = self.start + worker
         while True:
-            yield example(gen, index, self.noise_only_share)
+            yield example(gen, index, self.noise_only_share, self.host_rate_share)
             index += workers
 
 

@@ -199,6 +199,9 @@ def main():
     parser.add_argument("--quiet-goal-db", type=float, default=QUIET_GOAL_DB,
                         help="noise-only output level relative to the input below which --quiet-weight asks nothing "
                              "(%(default)g)")
+    parser.add_argument("--p-host-rate", type=float, default=0.0,
+                        help="share of examples as a host at 8, 16 or 24 kHz hands them over, input and targets "
+                             "(%(default)s)")
     parser.add_argument("--seconds", type=float, help="length of the training mixtures, instead of the default")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
@@ -249,7 +252,8 @@ def main():
     if args.seconds:
         mix = dataclasses.replace(mix, seconds=args.seconds)
     loader = torch.utils.data.DataLoader(data.Examples("train", SEED, start=step * args.batch, config=mix,
-                                                       noise_only_share=args.p_noise_only),
+                                                       noise_only_share=args.p_noise_only,
+                                                       host_rate_share=args.p_host_rate),
                                          batch_size=args.batch, num_workers=args.workers)
     if step >= args.steps:
         return
