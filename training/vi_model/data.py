@@ -50,10 +50,10 @@ def host_rate(gen, index, share):
     return int(HOST_RATES[rng.integers(len(HOST_RATES))]) if rng.random() < share else 0
 
 
-def example(gen, index, noise_only_share=NOISE_ONLY_SHARE, host_rate_share=0.0):
+def example(gen, index, noise_only_share=NOISE_ONLY_SHARE, rate=0):
     """(noisy, target, loudness gains per frame, bandwidth, competing talker as heard) in 16-bit scale, float32;
-    a share `noise_only_share` of the examples is noise alone, and a share `host_rate_share` comes as a host at
-    8, 16 or 24 kHz hands it to the library (`host_rate`), its target and competing talker limited to the same
+    a share `noise_only_share` of the examples is noise alone. With a host `rate` (8, 16 or 24 kHz) the example
+    comes as a host at that rate hands it to the library, its target and competing talker limited to the same
     band."""
     snr = None
     if index % HIGH_SNR_EVERY == 0:
@@ -67,7 +67,6 @@ def example(gen, index, noise_only_share=NOISE_ONLY_SHARE, host_rate_share=0.0):
     noisy = np.clip(mixture * SCALE, -32768, 32767).astype(np.float32)
     target, competing, bandwidth = (target * SCALE).astype(np.float32), (competing * SCALE).astype(np.float32), \
         np.float32(m.bandwidth_hz)
-    rate = host_rate(gen, index, host_rate_share)
     if rate:
         noisy = through_host_rate(noisy, rate, pipeline.RATE)
         target = through_host_rate(target, rate, pipeline.RATE, quantise=False)
@@ -93,7 +92,7 @@ class Examples(torch.utils.data.IterableDataset):
         gen = generator(self.split, self.seed, config=self.config)
         index = self.start + worker
         while True:
-            yield example(gen, index, self.noise_only_share, self.host_rate_share)
+            yield example(gen, index, self.noise_only_share, host_rate(gen, index, self.host_rate_share))
             index += workers
 
 

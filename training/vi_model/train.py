@@ -20,6 +20,7 @@ import torch
 
 from ..metrics import si_sdr
 from ..metrics.stoi_torch import stoi
+from ..mixing.host_rate import HOST_RATES
 from ..nc_model.loss import QUIET_GOAL_DB, quiet_loss
 from . import data, pipeline
 from .differentiable import Pipeline
@@ -29,6 +30,7 @@ from .weight_file import read_records
 CHECKPOINTS = pathlib.Path("/var/cache/murmo-train/vi")
 SEED = 1313
 VALIDATION_SEED = 4242
+VALIDATION_PER_RATE = 16   # validation examples at each host rate
 SISDR_WEIGHT = 0.02
 COMPETING_FLOOR_DB = -20.0
 WARMUP_STEPS = 1000
@@ -244,6 +246,10 @@ def main():
 
     val_gen = data.generator("validation", VALIDATION_SEED)
     val_batch = [torch.from_numpy(np.stack(x)) for x in zip(*(data.example(val_gen, i) for i in range(32)))]
+    # The same examples as hosts at lower rates hand them over, each rate reported apart.
+    val_rates = {rate: [torch.from_numpy(np.stack(x))
+                        for x in zip(*(data.example(val_gen, i, rate=rate) for i in range(VALIDATION_PER_RATE)))]
+                 for rate in HOST_RATES} if args.p_host_rate > 0 else {}
     mix = data.TRAIN_MIX
     if args.snr_db:
         mix = dataclasses.replace(mix, snr_db=tuple(args.snr_db))
@@ -283,6 +289,10 @@ def main():
             line = (f"step {step} min {elapsed / 60:.1f} hours {seconds_seen / 3600:.2f} train {np.mean(running):.4f} "
                     f"val {val_loss:.4f} val_sisdr_gain {val_gain:.2f} competing {val_competing:.1f} dB "
                     f"speech {val_speech:+.1f} dB noise alone {val_noise:+.1f} dB lr {lr:.2e}")
+            for rate, rate_batch in val_rates.items():
+                _, rate_gain, _, rate_speech, rate_noise = validate(model, pipe, rate_batch)
+                line += (f"\n  host at {rate // 1000} kHz: val_sisdr_gain {rate_gain:.2f} speech {rate_speech:+.1f} dB "
+                         f"noise alone {rate_noise:+.1f} dB")
             print(line, flush=True)
             log.write(line + "\n")
             log.flush()
