@@ -2,7 +2,9 @@
 
 A template names its input and output WAV as {in} and {out}; if it also holds
 {mode}, it runs once per mode with nc (noise cancellation) or vi (voice
-isolation), otherwise its one output is scored against both targets.
+isolation), otherwise its one output is scored against both targets. A cleaner
+with a rate (RNNoise: 48 kHz) takes only that rate: at any other rate the bench
+resamples its input to it and its output back.
 """
 import dataclasses
 import os
@@ -22,6 +24,7 @@ MODES = ("nc", "vi")
 class Cleaner:
     name: str
     template: str
+    rate: int = 0              # the only sample rate the command takes; 0: any
 
     @property
     def per_mode(self):
@@ -42,7 +45,7 @@ def build_baselines():
 def parse_cleaner(arg):
     """'speexdsp', 'webrtc', 'rnnoise' or 'NAME=TEMPLATE'."""
     if arg == "rnnoise":
-        return Cleaner(arg, rnnoise.template())
+        return Cleaner(arg, rnnoise.template(), rnnoise.RATE)
     if arg in BASELINES:
         tool = BUILD_DIR / BASELINES[arg]
         if not os.access(tool, os.X_OK):

@@ -130,13 +130,44 @@ def mode_table(mode, results):
     summary += [
         ("clean-speech damage: SI-SDR of output vs input (dB)", lambda r: f"{_mean(r['rows'], 'damage_db'):.1f}"),
         ("clean-speech level change, whole band (dB)", lambda r: f"{_mean(r['rows'], 'level_db'):+.1f}"),
-        ("clean-speech level change above 8 kHz, wideband talkers (dB)",
-         lambda r: f"{_mean(r['rows'], 'level_above_8k_db'):+.1f}"),
+    ]
+    if any("level_above_8k_db" in r for r in results[names[0]]["rows"]):   # rates above 16 kHz
+        summary.append(("clean-speech level change above 8 kHz, wideband talkers (dB)",
+                        lambda r: f"{_mean(r['rows'], 'level_above_8k_db'):+.1f}"))
+    summary += [
         ("delay found (ms)", lambda r: f"{r['delay_ms']:.1f}"),
         ("CPU time per second of audio (s)", lambda r: f"{r['cpu']:.4f}"),
     ]
     for label, fmt in summary:
         lines.append(f"| {label} | " + " | ".join(fmt(results[n]) for n in names) + " |")
+    return "\n".join(lines)
+
+
+# Columns of the table by rate, per cleaner: (heading, figure of one mode's rows).
+RATE_MEASURES = (
+    ("ΔSI-SDR", lambda rows: f"{_gain(_main(rows)):+.2f}"),
+    ("noise alone lowered by", lambda rows: f"{_mean(_main(rows, 'noise'), 'attenuation_db'):.1f}"),
+    ("clean speech level", lambda rows: f"{_mean(rows, 'level_db'):+.1f}"),
+    ("clean speech SI-SDR", lambda rows: f"{_mean(rows, 'damage_db'):.1f}"),
+)
+
+
+def rate_table(mode, by_rate):
+    """One row per rate: the mixtures' input SI-SDR, then RATE_MEASURES per cleaner.
+
+    by_rate: {rate: {cleaner: {"rows": ...}}} for this mode, every cleaner at every rate."""
+    names = list(next(iter(by_rate.values())))
+    head = ["rate (Hz)", "input SI-SDR"] + [f"{n} {label}" for n in names for label, _ in RATE_MEASURES]
+    lines = [f"### {MODE_TITLES[mode]}, by rate", "",
+             "dB. Mixtures without a second talker, at 32 kHz: the input as the cleaner got it (resampled to "
+             "the rate and back) and ΔSI-SDR over it, against the target limited to the band the rate carries "
+             "(passed through the same resampling to the rate and back). Noise alone (all but the low-frequency "
+             "group) and clean speech at the rate, output against input: attenuation; level change and SI-SDR.", "",
+             "| " + " | ".join(head) + " |", "|---:|" + "---:|" * (len(head) - 1)]
+    for rate, results in by_rate.items():
+        cells = [str(rate), f"{_mean(_main(results[names[0]]['rows']), 'input_sisdr'):.1f}"]
+        cells += [fmt(results[n]["rows"]) for n in names for _, fmt in RATE_MEASURES]
+        lines.append("| " + " | ".join(cells) + " |")
     return "\n".join(lines)
 
 

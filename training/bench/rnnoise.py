@@ -8,6 +8,7 @@ import tempfile
 
 PACKAGE = "@jitsi/rnnoise-wasm"
 VERSION = "0.2.1"
+RATE = 48000
 TARBALL_SHA256 = "c80b015b69701699868086a30015e5e680bee41a68df4c8ad2daed8b1bbc1173"
 CACHE = pathlib.Path("/var/cache/murmo-deps")
 # The synchronous build (RNNoise 0.2, the wasm inlined) as an ES module: Node reads a .js file as CommonJS.

@@ -16,6 +16,13 @@ BANDS = ((20, 50), (50, 100), (100, 200), (200, 500), (500, 1000), (1000, 2000),
          (8000, 16000))
 
 
+def band_limited(target, corpus_rate, rate):
+    """The target limited to the band a host at rate carries: passed through the resampling the inputs
+    went through, down (or up) to rate, and back to the corpus rate; the same target at the corpus rate."""
+    limited = resample(resample(target, corpus_rate, rate), rate, corpus_rate)
+    return np.pad(limited, (0, len(target)))[:len(target)]
+
+
 def _read(path):
     return sf.read(str(path), dtype="float64")[0]
 
@@ -35,7 +42,7 @@ def _score_item(it, target, in_dir, out_dir, delay, rate, corpus_rate, input_sto
     row = {k: it[k] for k in ("name", "kind", "group", "noise_kind", "bandwidth_class", "reverberant")
            if k in it}
     if it["kind"] == "mixture":
-        target = target.astype(np.float64)
+        target = band_limited(target, corpus_rate, rate).astype(np.float64)
         fit = lambda s: np.pad(resample(s, rate, corpus_rate), (0, len(target)))[:len(target)]
         x32, y32 = fit(x), fit(y)
         row.update(input_sisdr=si_sdr(x32, target),
@@ -46,17 +53,22 @@ def _score_item(it, target, in_dir, out_dir, delay, rate, corpus_rate, input_sto
                    stoi_out=stoi(target, y32, corpus_rate))
     elif it["kind"] == "noise":
         row["attenuation_db"] = noise_attenuation_db(x[:len(x) - padded], y[:len(x) - padded])
-        row["band_attenuation_db"] = band_attenuation_db(x[:len(x) - padded], y[:len(x) - padded], rate, BANDS)
+        carried = [band for band in BANDS if band[0] < rate / 2]   # a band from rate / 2 up holds no input
+        row["band_attenuation_db"] = (band_attenuation_db(x[:len(x) - padded], y[:len(x) - padded], rate, carried)
+                                      + [None] * (len(BANDS) - len(carried)))
     else:
         x, y = x[:len(x) - padded], y[:len(x) - padded]
         row.update(damage_db=speech_damage_db(x, y), level_db=level_change_db(x, y))
-        if it.get("bandwidth_hz", 0) >= WIDEBAND_HZ:
+        if it.get("bandwidth_hz", 0) >= WIDEBAND_HZ and rate > 2 * HIGH_BAND_HZ:
             row["level_above_8k_db"] = band_level_change_db(x, y, rate, HIGH_BAND_HZ)
     return row
 
 
 def score(meta, targets, in_dir, out_dir, delay, mode, jobs=4, known=None):
     """Per-item measures for one mode (mixtures, noise-only and clean items), in item order.
+
+    Mixtures are scored at the corpus rate against the band-limited target (band_limited), the input and
+    output resampled to it; noise-only and clean items at the bench rate, output against input.
 
     known: rows of another cleaner in this mode, whose input STOI (the same for every cleaner) is reused."""
     rate, corpus_rate = meta["rate"], meta["corpus_rate"]
