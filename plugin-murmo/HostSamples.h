@@ -24,11 +24,6 @@ struct HostSamples {
             std::memcpy(ptr, source, len * sizeof(std::int16_t));
         }
     }
-    void fill_zeros() const {
-        if (len != 0) {
-            std::memset(ptr, 0, len * sizeof(std::int16_t));
-        }
-    }
 };
 
 }  // namespace plugins_murmo

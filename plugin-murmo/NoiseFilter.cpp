@@ -88,7 +88,14 @@ std::optional<FilterError> NoiseFilter::process(const HostSamples& input, const 
         }
         session_.emplace(std::move(std::get<NcSessionHandle>(session)));
     }
-    make_room(input.len);
+    // After I samples in, the frame loop has made floor(I / F) * F cleaned
+    // samples, I mod F fewer than the host has taken out. F - 1 zeros queued
+    // ahead on the session's first call cover that whatever lengths follow;
+    // whole frames leave nothing short and get none.
+    const std::size_t lead = !samples_seen_ && input.len % frame_samples_ != 0 ? frame_samples_ - 1 : 0;
+    make_room(input.len, lead);
+    samples_seen_ = samples_seen_ || input.len != 0;
+    output_accumulator_.insert(output_accumulator_.end(), lead, 0);
     const std::size_t leftover = input_accumulator_.size();
     input_accumulator_.resize(leftover + input.len);
     input.read(input_accumulator_.data() + leftover);
@@ -97,23 +104,26 @@ std::optional<FilterError> NoiseFilter::process(const HostSamples& input, const 
         return error;
     }
 
+    // Short only for a host that began with whole frames: the zeros after
+    // the queued samples delay everything that follows by their number.
     if (output_accumulator_.size() < output.len) {
-        output.fill_zeros();
-    } else {
-        output.write(output_accumulator_.data());
-        output_accumulator_.erase(output_accumulator_.begin(),
-                                  output_accumulator_.begin() + static_cast<std::ptrdiff_t>(output.len));
+        output_accumulator_.resize(output.len);
     }
+    output.write(output_accumulator_.data());
+    output_accumulator_.erase(output_accumulator_.begin(),
+                              output_accumulator_.begin() + static_cast<std::ptrdiff_t>(output.len));
     return std::nullopt;
 }
 
-// Grows both accumulators for a call of `samples` samples before anything
-// changes: a failure to allocate leaves the filter as it was, and the frame
-// loop appends without allocating.
-void NoiseFilter::make_room(std::size_t samples) {
+// Grows both accumulators for a call of `samples` samples with `lead` zeros
+// queued ahead before anything changes: a failure to allocate leaves the
+// filter as it was, and neither the zeros, the frame loop nor the zeros that
+// make up a short output allocate.
+void NoiseFilter::make_room(std::size_t samples, std::size_t lead) {
     const std::size_t pending = input_accumulator_.size() + samples;
     input_accumulator_.reserve(pending);
-    output_accumulator_.reserve(output_accumulator_.size() + pending / frame_samples_ * frame_samples_);
+    output_accumulator_.reserve(
+        std::max(output_accumulator_.size() + lead + pending / frame_samples_ * frame_samples_, samples));
 }
 
 // Runs every whole frame of the input accumulator. When the engine fails on
@@ -149,6 +159,7 @@ void NoiseFilter::close_session() {
     session_.reset();
     input_accumulator_.clear();
     output_accumulator_.clear();
+    samples_seen_ = false;
 }
 
 }  // namespace plugins_murmo

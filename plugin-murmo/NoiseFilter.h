@@ -31,16 +31,23 @@ public:
     ~NoiseFilter();
 
     // Cleans host samples: input and output must have the same length, any
-    // length. Output receives the oldest queued cleaned samples, or zeros
-    // while fewer than its length are queued. Throws std::bad_alloc or
-    // std::length_error when the accumulators cannot take the samples; the
-    // filter is then as it was.
+    // length. Output receives the oldest queued cleaned samples. When the
+    // first call of a session that passes samples passes a number that is
+    // not a whole number of frames, frame_samples - 1 zeros are queued ahead
+    // of the cleaned samples: the output then runs without a gap at a
+    // constant delay whatever lengths follow. Buffers of whole frames queue
+    // nothing ahead; when such a host later passes another length and too
+    // few cleaned samples are queued, the output is made up with zeros after
+    // them, which lengthens the delay by as many samples (at most
+    // frame_samples - 1 in all). Throws std::bad_alloc or std::length_error
+    // when the accumulators cannot take the samples; the filter is then as
+    // it was.
     std::optional<FilterError> process(const HostSamples& input, const HostSamples& output);
 
     void set_noise_suppression_level(float level);
 
     // Closes the session and drops queued samples; the next process opens a
-    // new session.
+    // new session and is the session's first call.
     void close_session();
 
     std::uint64_t frame_samples() const { return frame_samples_; }
@@ -55,7 +62,7 @@ private:
         ModelBytes model_bytes, murmo_audio_sdk_sys::FrameDuration duration_index,
         murmo_audio_sdk_sys::SampleRate rate_index);
 
-    void make_room(std::size_t samples);
+    void make_room(std::size_t samples, std::size_t lead);
     std::optional<FilterError> run_frames(std::size_t leftover);
 
     // Declared first so that it is given back last, after the session.
@@ -69,6 +76,8 @@ private:
     std::uint64_t frame_samples_;
     murmo_audio_sdk_sys::FrameDuration duration_index_;
     murmo_audio_sdk_sys::SampleRate rate_index_;
+    // Whether a call of this session has passed samples.
+    bool samples_seen_ = false;
 };
 
 }  // namespace plugins_murmo

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "plugin-murmo/Log.h"
@@ -60,6 +63,61 @@ protected:
                                           std::vector<std::int16_t>& output) {
         return filter.process({input.data(), input.size()}, {output.data(), output.size()});
     }
+
+    // Sample i of a rising signal that is never zero, so that the fake
+    // engine's output of it tells every sample's delay apart from silence.
+    static std::int16_t rising(std::size_t i) { return static_cast<std::int16_t>(1 + i % 30000); }
+
+    // Buffer lengths: count buffers of length n for each {n, count}.
+    static std::vector<std::size_t> runs(std::initializer_list<std::pair<std::size_t, std::size_t>> counts) {
+        std::vector<std::size_t> lengths;
+        for (const auto& [n, count] : counts) {
+            lengths.insert(lengths.end(), count, n);
+        }
+        return lengths;
+    }
+
+    // Passes the rising signal through the filter in buffers of the given
+    // lengths and returns what comes out.
+    static std::vector<std::int16_t> stream(NoiseFilter& filter, const std::vector<std::size_t>& lengths) {
+        std::vector<std::int16_t> out;
+        for (const std::size_t n : lengths) {
+            std::vector<std::int16_t> input(n), output(n, 7);
+            for (std::size_t i = 0; i < n; ++i) {
+                input[i] = rising(out.size() + i);
+            }
+            EXPECT_FALSE(run(filter, input, output));
+            out.insert(out.end(), output.begin(), output.end());
+        }
+        return out;
+    }
+
+    struct Gap {
+        std::size_t at;
+        std::size_t length;
+    };
+
+    // The first sample where out is not the fake engine's output of the
+    // rising signal delayed by `delay` samples, zeros before it, with runs of
+    // zeros at the gaps, each of which delays what follows by its length;
+    // "none" when out is that throughout.
+    static std::string first_difference(const std::vector<std::int16_t>& out, std::size_t delay,
+                                        const std::vector<Gap>& gaps = {}) {
+        for (std::size_t k = 0; k < out.size(); ++k) {
+            std::size_t at = delay;
+            bool silent = k < delay;
+            for (const Gap& gap : gaps) {
+                silent = silent || (k >= gap.at && k < gap.at + gap.length);
+                at += k >= gap.at ? gap.length : 0;
+            }
+            const std::int16_t expected = silent ? 0 : static_cast<std::int16_t>(-rising(k - at));
+            if (out[k] != expected) {
+                return "sample " + std::to_string(k) + " is " + std::to_string(out[k]) + ", not " +
+                       std::to_string(expected);
+            }
+        }
+        return "none";
+    }
 };
 
 TEST_F(NoiseFilterTest, FrameSamplesTruncateRateTimesDuration) {
@@ -104,21 +162,82 @@ TEST_F(NoiseFilterTest, ReframesHostBuffersOfAnyEqualLength) {
     auto filter = make(settings(16000, 10));  // 160-sample frames
     std::vector<std::int16_t> input = ramp(80, 1), output(80, 7);
     ASSERT_FALSE(run(filter, input, output));
-    EXPECT_EQ(output, std::vector<std::int16_t>(80, 0)) << "zeros until a whole host buffer is queued";
+    EXPECT_EQ(output, std::vector<std::int16_t>(80, 0)) << "the zeros queued ahead come first";
     input = ramp(80, 81);
     ASSERT_FALSE(run(filter, input, output));
-    EXPECT_EQ(output[0], -1);
-    EXPECT_EQ(output[79], -80);
+    EXPECT_EQ(output[78], 0);
+    EXPECT_EQ(output[79], -1) << "one frame less one sample later";
 
     std::vector<std::int16_t> two_in = ramp(320, 161), two_out(320);
     ASSERT_FALSE(run(filter, two_in, two_out));
-    EXPECT_EQ(two_out[0], -81) << "the oldest queued samples come first";
+    EXPECT_EQ(two_out[0], -2) << "the oldest queued samples come first";
     EXPECT_EQ(fake_engine::state().frames.size(), 3u);
 
     std::vector<std::int16_t> empty_in(1), empty_out(1, 5);
     ASSERT_FALSE(filter.process({empty_in.data(), 0}, {empty_out.data(), 0}));
     EXPECT_EQ(empty_out[0], 5);
     EXPECT_EQ(fake_engine::state().frames.size(), 3u);
+}
+
+// Buffers of whole frames come back cleaned at once; a first buffer of any
+// other length queues one frame less one sample of zeros ahead, and the
+// output then runs on without a gap at that delay whatever lengths follow.
+// Every host starts after close_session, which makes its first call a
+// session's first again.
+TEST_F(NoiseFilterTest, ReframedOutputRunsWithoutAGapAtAConstantDelay) {
+    const struct {
+        std::uint32_t rate;
+        std::uint8_t duration;
+    } configurations[] = {{16000, 30}, {48000, 10}, {44100, 10}, {8000, 32}};
+    for (const auto& c : configurations) {
+        auto filter = make(settings(c.rate, c.duration));
+        const std::size_t frame = filter.frame_samples();
+        std::vector<std::vector<std::size_t>> hosts;
+        for (const std::size_t n : {std::size_t{1}, std::size_t{7}, std::size_t{100}, std::size_t{441},
+                                    std::size_t{512}, std::size_t{1024}, frame, 2 * frame}) {
+            hosts.push_back(runs({{n, 6 * frame / n + 1}}));
+        }
+        hosts.push_back(runs({{100, 20}, {7, 300}, {1024, 5}}));
+        hosts.push_back(runs({{100, 3}, {frame, 4}, {1, 50}, {2 * frame, 2}, {7, 9}, {frame, 3}}));
+        std::mt19937 random(c.rate);
+        std::uniform_int_distribution<std::size_t> length(1, 3 * frame);
+        std::vector<std::size_t> varying{100};
+        for (int call = 0; call < 60; ++call) {
+            varying.push_back(length(random));
+        }
+        hosts.push_back(varying);
+
+        for (const auto& lengths : hosts) {
+            SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.duration) + " ms, first buffer " +
+                         std::to_string(lengths.front()) + " of " + std::to_string(lengths.size()));
+            filter.close_session();
+            const std::vector<std::int16_t> out = stream(filter, lengths);
+            EXPECT_EQ(first_difference(out, lengths.front() % frame == 0 ? 0 : frame - 1), "none");
+        }
+    }
+}
+
+// A host that begins with whole frames has nothing queued ahead: when a
+// later buffer of another length finds fewer cleaned samples queued than it
+// holds, it gets zeros after them, as many as it lacks, and the delay grows
+// by that many from then on; the zeros of a session add up to less than a
+// frame.
+TEST_F(NoiseFilterTest, WholeFramesThenAnotherLengthGiveShortGaps) {
+    const struct {
+        std::uint32_t rate;
+        std::uint8_t duration;
+        std::vector<std::size_t> lengths;
+        std::vector<Gap> gaps;
+    } cases[] = {
+        {48000, 10, runs({{480, 300}, {481, 1}, {480, 10}}), {{480 * 301, 1}}},
+        {16000, 30, runs({{480, 3}, {100, 1}, {480, 5}}), {{1440, 100}}},
+        {16000, 10, runs({{160, 5}, {100, 30}}), {{800, 100}, {1060, 40}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate) + " Hz, " + std::to_string(c.duration) + " ms");
+        auto filter = make(settings(c.rate, c.duration));
+        EXPECT_EQ(first_difference(stream(filter, c.lengths), 0, c.gaps), "none");
+    }
 }
 
 TEST_F(NoiseFilterTest, UnalignedHostBuffersAreCopied) {
@@ -158,8 +277,8 @@ TEST_F(NoiseFilterTest, ALengthTheAccumulatorsCannotHoldChangesNothing) {
     ASSERT_FALSE(run(filter, input, output));
     ASSERT_EQ(fake_engine::state().frames.size(), 1u);
     EXPECT_EQ(fake_engine::state().frames[0], ramp(80, 1)) << "the leftover is kept and followed by the next call";
-    EXPECT_EQ(output[0], -1);
-    EXPECT_EQ(output[49], -50);
+    EXPECT_EQ(output[48], 0);
+    EXPECT_EQ(output[49], -1);
 }
 
 TEST_F(NoiseFilterTest, LevelsReachTheEngineClampedAndNeverNaN) {
