@@ -7,12 +7,17 @@
  * Status. Every call reports its outcome in a CallStatus: code 0 success,
  * 1 a FilterError (error_buf holds its int32 variant number, int32 text length
  * and text, big-endian), 2 an unexpected error (error_buf holds the message).
+ * Code 1 is a refused sample rate or frame duration, a frame size mismatch
+ * or an engine failure. Code 2 is any other failure, among them an argument
+ * record that cannot be read: a settings record of 12 or 14 bytes or with
+ * mode 0 or 3 fails with "Failed to convert arg 'settings':" and the reason.
  * The library writes the status only when the call fails, so the host gives
  * every call a status of zero. After a failure the host owns error_buf, frees
  * it with orvane_bytebuffer_free and sets the status back to zero before it
  * passes the status to another call: a status still holding an error makes
  * the next call look failed even when it succeeds, and its error_buf freed
- * again is a double free.
+ * again is a double free. The status must not be null: a call given a null
+ * status runs, but its failure is reported nowhere.
  *
  * The FilterError variants and their texts:
  *   1 Sdk: "Murmo SDK error: " and the engine's text;
@@ -67,14 +72,46 @@
  *   orvane_fn_free_murmotarnfilter(filter, &status);
  *   check(&status);
  *
- * Input and output hold the same number of samples; with sample rate x frame
- * duration / 1000 samples each call returns its own frame cleaned. A samples
- * record with address 0 and a non-zero count is refused (code 2, "Foreign
- * language passed a null pointer") and leaves the filter unusable for good:
- * every later method call on it fails with code 2 ("MurmoTarnFilter lock
- * poisoned: an earlier call failed while holding it"), and only free still
- * works, so the host frees it and creates a new filter. After any other
- * failure the filter stays usable.
+ * Timing. The filter cleans frames of F = sample rate x frame duration / 1000
+ * samples (rounded down: 441 at 44.1 kHz and 10 ms). A process call passes
+ * any number of samples, the same number in its input and output buffers,
+ * which may be the same buffer, and gets as many back: its input cleaned and
+ * delayed, zeros until the first cleaned samples come out. The pipelines
+ * delay by 15 to 35 ms, set by the rate and the frame duration (452.5 samples
+ * at 16 kHz with 10 ms frames; the README's delay table gives every rate and
+ * duration). Re-framing the host's buffers into frames adds:
+ *   - nothing while every buffer holds a whole number of frames (with
+ *     buffers of F samples, each call gets one whole cleaned frame back);
+ *   - F - 1 samples when the first call of a session that passes samples
+ *     passes a number that is not a multiple of F (479 at 48 kHz with 10 ms
+ *     frames, for buffers of 256 and of 1024 samples alike). The output
+ *     then runs without a gap at that delay whatever lengths later calls
+ *     pass, so a host whose buffer length may vary and that wants no gap
+ *     starts with a length that is not a multiple of F;
+ *   - for a host that began with whole frames and later passes another
+ *     length: when a call asks for more cleaned samples than the filter
+ *     holds, the rest of its output is zeros, and all that follows comes as
+ *     many samples later (after buffers of 480 at 48 kHz with 10 ms frames,
+ *     one of 481 ends in one zero sample). These zeros add up to at most
+ *     F - 1 samples in a session.
+ *
+ * close_session ends the filter's session: the samples it holds (input not
+ * yet cleaned, cleaned output not yet returned) and the pipeline's state are
+ * dropped. The filter keeps its settings and level and stays usable: the
+ * next process call opens a new session and goes on as a new filter would,
+ * its first call for the timing above.
+ *
+ * Threads. Every call may be made from any thread, at the same time as
+ * others: the method calls on one filter take turns on the filter's own
+ * lock, and different filters run in parallel, each on the thread that calls
+ * it. The library starts no thread.
+ *
+ * A samples record with address 0 and a non-zero count is refused (code 2,
+ * "Foreign language passed a null pointer") and leaves the filter unusable
+ * for good: every later method call on it fails with code 2
+ * ("MurmoTarnFilter lock poisoned: an earlier call failed while holding
+ * it"), and only free still works, so the host frees it and creates a new
+ * filter. After any other failure the filter stays usable.
  *
  * Each filter operation also has a packed form taking 8-byte argument and
  * return cells. No operation completes later: the future exports exist for
@@ -138,7 +175,9 @@ void orvane_packed_fn_method_murmotarnfilter_set_noise_suppression_level(const v
                                                                          void* returns) ORVANE_NOEXCEPT;
 void orvane_packed_fn_method_murmotarnfilter_close_session(const void* arguments, void* returns) ORVANE_NOEXCEPT;
 
-/* What the host's bindings were generated for. */
+/* What the host's bindings were generated for: a checksum of each
+ * operation's signature, and orvane_contract_version, which returns 30, the
+ * version of the call contract this header describes. */
 uint16_t orvane_checksum_constructor_murmotarnfilter_new(void) ORVANE_NOEXCEPT;
 uint16_t orvane_checksum_method_murmotarnfilter_process(void) ORVANE_NOEXCEPT;
 uint16_t orvane_checksum_method_murmotarnfilter_set_noise_suppression_level(void) ORVANE_NOEXCEPT;
