@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -30,12 +31,14 @@ constexpr const char* kHelp =
     "44100 or 48000 Hz) and writes it to OUTPUT.wav, which is replaced only when\n"
     "the whole file has been cleaned. A data chunk whose size is 0 or 0xFFFFFFFF\n"
     "(as written to a pipe, whose length is not known) is read to the end of the\n"
-    "file.\n"
+    "file; so is one that declares more than the file holds (as sox writes to a\n"
+    "pipe), with a warning.\n"
     "\n"
     "options:\n"
     "  --mode nc|vi       nc: noise cancellation, vi: voice isolation (default: nc)\n"
-    "  --level 0..100     noise-suppression level; 0 passes the input through\n"
-    "                     (default: 100)\n"
+    "  --level 0..100     noise-suppression level; 0 passes the input through,\n"
+    "                     except that at 44100 and 48000 Hz the output, as at\n"
+    "                     every level, carries nothing above 16 kHz (default: 100)\n"
     "  --frame-ms N       frame length given to the filter: 10, 15, 20, 30 or 32\n"
     "                     (default: 10)\n"
     "  --raw-stream       write the filter's output stream as it comes: it starts\n"
@@ -44,11 +47,13 @@ constexpr const char* kHelp =
     "                     input to within half a sample and has its length)\n"
     "  --quiet            print neither progress nor the summary (default: off;\n"
     "                     progress is shown only when standard error is a terminal)\n"
-    "  --help             print this text and exit\n"
+    "  -h, --help         print this text and exit\n"
     "\n"
-    "exit status: 0 cleaned, 1 the input or the filter failed, 2 bad arguments\n"
-    "(an OUTPUT.wav that cannot be written included); ended by a signal, it ends\n"
-    "by that signal and leaves OUTPUT.wav as it was\n";
+    "exit status: 0 cleaned, 1 reading the input, the filter or writing the output\n"
+    "failed, 2 bad arguments (an OUTPUT.wav that cannot be written included); ended\n"
+    "by a signal before OUTPUT.wav is replaced, it ends by that signal and leaves\n"
+    "OUTPUT.wav as it was; once OUTPUT.wav is replaced, a closed standard output\n"
+    "does not fail the run\n";
 constexpr std::uint8_t kFrameDurations[] = {10, 15, 20, 30, 32};
 constexpr std::size_t kFramesPerBlock = 100;
 
@@ -101,7 +106,7 @@ Options parse(int argc, char** argv) {
     std::vector<std::string> paths;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--help") {
+        if (argument == "--help" || argument == "-h") {
             options.help = true;
         } else if (argument == "--raw-stream") {
             options.raw_stream = true;
@@ -109,7 +114,7 @@ Options parse(int argc, char** argv) {
             options.quiet = true;
         } else if (argument == "--mode" || argument == "--level" || argument == "--frame-ms") {
             if (i + 1 == argc) {
-                throw std::invalid_argument("expected INPUT.wav OUTPUT.wav and options with their values");
+                throw std::invalid_argument(std::string(argument) + " needs a value");
             }
             set_value(options, argument, argv[++i]);
         } else if (argument.starts_with("--")) {
@@ -225,17 +230,30 @@ int main(int argc, char** argv) {
     }
     try {
         WavReader reader(options.input);
-        WavWriter writer(output->temporary_path(), reader.sample_rate());
+        WavWriter writer(output->temporary_path(), reader.sample_rate(), options.output);
         const auto start = std::chrono::steady_clock::now();
         const Run run = clean(options, reader, writer);
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         writer.close();
+        if (const std::optional<WavReader::ShortData> short_data = reader.short_data()) {
+            std::cerr << "orvane_clean_wav: warning: " << options.input << ": the data chunk declares "
+                      << short_data->declared_bytes << " bytes and the file holds " << short_data->held_bytes
+                      << "; read to its end\n";
+        }
         output->commit();
+        // The output is in place: a reader of standard output that has gone
+        // no longer fails the run.
+        std::signal(SIGPIPE, SIG_IGN);
         if (!options.quiet) {
             const double seconds = double(run.samples) / reader.sample_rate();
-            std::printf("%s: frames: %llu, seconds: %.2f, real-time factor: %.4f, delay removed: %llu samples\n",
-                        options.output.c_str(), static_cast<unsigned long long>(run.frames), seconds,
-                        seconds > 0 ? elapsed / seconds : 0.0, static_cast<unsigned long long>(run.delay));
+            std::printf("%s: frames: %llu, seconds: %.2f", options.output.c_str(),
+                        static_cast<unsigned long long>(run.frames), seconds);
+            // The time includes starting the filter, which outweighs cleaning
+            // less than a second of audio.
+            if (seconds >= 1) {
+                std::printf(", real-time factor: %.4f", elapsed / seconds);
+            }
+            std::printf(", delay removed: %llu samples\n", static_cast<unsigned long long>(run.delay));
         }
     } catch (const std::exception& error) {
         std::cerr << "orvane_clean_wav: " << error.what() << '\n';

@@ -14,8 +14,9 @@
 namespace {
 
 // The signals that end a run from outside: a closed terminal, Ctrl-C,
-// Ctrl-\, a closed pipe and kill.
-constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM};
+// Ctrl-\, a closed pipe, kill and a file grown past the size limit
+// (ulimit -f).
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIGXFSZ};
 
 // The temporary file the signal handler removes; empty when there is none.
 // Written only with the handled signals blocked.
@@ -83,6 +84,21 @@ void sync_to_disk(const std::string& path, int flags, const std::string& what) {
     close(file);
 }
 
+// The file a symbolic link leads to through any further links, named as
+// the last link gives it, which may be missing. Throws "what: reason" when
+// the links loop.
+std::filesystem::path link_target(std::filesystem::path link, const std::string& what) {
+    namespace fs = std::filesystem;
+    // As many links as the kernel follows (SYMLOOP_MAX on Linux).
+    for (int links = 0; links < 40; ++links) {
+        link = link.parent_path() / fs::read_symlink(link);
+        if (!fs::is_symlink(link)) {
+            return link;
+        }
+    }
+    throw system_error(what, ELOOP);
+}
+
 }  // namespace
 
 bool is_same_file(const std::string& a, const std::string& b) {
@@ -111,9 +127,11 @@ ReplacingOutput::ReplacingOutput(const std::string& output) : output_(output), d
     if (output.empty()) {
         throw system_error(what, ENOENT);
     }
-    // An existing output keeps its permissions; a new one gets those of any
-    // new file. As with cp, an existing output this user may not write is
-    // refused, though its folder would let it be replaced.
+    // An existing output keeps its permissions, owner and group; a new one
+    // gets those of any new file. As with cp, an existing output this user
+    // may not write is refused, though its folder would let it be replaced.
+    // A symbolic link to a missing file is written through: the file it
+    // names is created.
     const mode_t mask = umask(0);
     umask(mask);
     mode_ = 0666 & ~mask;
@@ -130,12 +148,17 @@ ReplacingOutput::ReplacingOutput(const std::string& output) : output_(output), d
         }
         destination_ = fs::canonical(output).string();
         mode_ = status.st_mode & 07777;
+        owner_ = status.st_uid;
+        group_ = status.st_gid;
     } else if (errno != ENOENT) {
         throw system_error(what, errno);
+    } else if (fs::is_symlink(output)) {
+        destination_ = link_target(output, what).string();
     }
     const fs::path destination(destination_);
     folder_ = destination.has_parent_path() ? destination.parent_path().string() : ".";
-    std::string pattern = (fs::path(folder_) / ("." + destination.filename().string() + ".XXXXXX")).string();
+    const std::string name = destination.filename().string();
+    std::string pattern = (fs::path(folder_) / ('.' + name + ".XXXXXX")).string();
     if (pattern.size() >= sizeof pending_path) {
         throw system_error(what, ENAMETOOLONG);
     }
@@ -160,7 +183,15 @@ ReplacingOutput::~ReplacingOutput() {
 void ReplacingOutput::commit() {
     // The data reaches the disk before the name does, so that a crash after
     // the rename cannot leave an empty output in place of the older one. The
-    // permissions come last, so that a read-only output can still be written.
+    // older output's owner and group are given where this user may (root
+    // any, others a group of theirs), before the permissions, which a change
+    // of owner may strip of their set-ID bits. The permissions come last, so
+    // that a read-only output can still be written.
+    if (chown(temporary_.c_str(), owner_, group_) != 0 &&
+        (errno != EPERM || (chown(temporary_.c_str(), static_cast<uid_t>(-1), group_) != 0 && errno != EPERM))) {
+        const int reason = errno;
+        throw system_error("cannot write " + output_, reason);
+    }
     if (chmod(temporary_.c_str(), mode_) != 0) {
         const int reason = errno;
         throw system_error("cannot write " + output_, reason);

@@ -99,6 +99,8 @@ class Orvane:
 
 
 def main():
+    if len(sys.argv) != 2:
+        sys.exit("usage: orvane_ctypes.py PATH/TO/liborvane.so")
     orvane = Orvane(sys.argv[1])
     assert orvane.lib.orvane_contract_version() == 30
 

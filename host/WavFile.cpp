@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <stdexcept>
 
@@ -56,11 +58,19 @@ void swap_unless_little_endian(std::span<std::int16_t> samples) {
     }
 }
 
+// what, with the reason of the failed call that set errno; what alone when
+// none did (errno is cleared before the calls whose failure is reported).
+std::runtime_error file_error(const std::string& what) {
+    return std::runtime_error(errno == 0 ? what : what + ": " + std::strerror(errno));
+}
+
 }  // namespace
 
-WavReader::WavReader(const std::string& path) : path_(path), file_(path, std::ios::binary) {
+WavReader::WavReader(const std::string& path) : path_(path) {
+    errno = 0;
+    file_.open(path, std::ios::binary);
     if (!file_) {
-        throw std::runtime_error("cannot open " + path);
+        throw file_error("cannot open " + path);
     }
     std::array<unsigned char, 12> riff{};
     if (!file_.read(reinterpret_cast<char*>(riff.data()), riff.size()) || std::memcmp(riff.data(), "RIFF", 4) != 0 ||
@@ -77,9 +87,16 @@ WavReader::WavReader(const std::string& path) : path_(path), file_(path, std::io
             }
             if (size == 0 || size == kUnknownDataBytes) {
                 remaining_ = std::numeric_limits<std::uint64_t>::max();
-            } else {
-                sample_count_ = remaining_ = size / 2;
+                return;
             }
+            declared_bytes_ = size;
+            remaining_ = size / 2;
+            // A regular file tells up front how much of the data it holds.
+            std::error_code not_regular;
+            const std::uintmax_t file_bytes = std::filesystem::file_size(path, not_regular);
+            const std::streamoff data_start = file_.tellg();
+            sample_count_ = not_regular ? remaining_
+                                        : std::min<std::uint64_t>(size, file_bytes - std::uint64_t(data_start)) / 2;
             return;
         }
         std::uint64_t skip = std::uint64_t(size) + (size & 1);
@@ -108,32 +125,42 @@ std::size_t WavReader::read(std::span<std::int16_t> samples) {
     if (count == 0) {
         return 0;
     }
+    errno = 0;
     file_.read(reinterpret_cast<char*>(samples.data()), std::streamsize(2 * count));
     if (file_.bad()) {
-        throw std::runtime_error("cannot read " + path_);
+        throw file_error("cannot read " + path_);
     }
+    read_bytes_ += static_cast<std::uint64_t>(file_.gcount());
     // Whole samples only: a last odd byte is dropped.
     const auto got = static_cast<std::size_t>(file_.gcount()) / 2;
-    if (got < count && sample_count_) {
-        throw std::runtime_error(path_ + ": the file ends before its data chunk");
+    if (got < count && declared_bytes_) {
+        if (read_bytes_ < 2) {
+            throw std::runtime_error(path_ + ": no audio: the data chunk declares " +
+                                     std::to_string(*declared_bytes_) + " bytes and the file holds " +
+                                     std::to_string(read_bytes_));
+        }
+        short_data_ = ShortData{*declared_bytes_, read_bytes_};
     }
     swap_unless_little_endian(samples.first(got));
-    remaining_ -= got;
+    remaining_ = got < count ? 0 : remaining_ - got;
     return got;
 }
 
-WavWriter::WavWriter(const std::string& path, std::uint32_t sample_rate)
-    : path_(path), file_(path, std::ios::binary | std::ios::trunc) {
+WavWriter::WavWriter(const std::string& path, std::uint32_t sample_rate, const std::string& name)
+    : name_(name.empty() ? path : name) {
+    errno = 0;
+    file_.open(path, std::ios::binary | std::ios::trunc);
     file_ << header(sample_rate, 0);
     if (!file_) {
-        throw std::runtime_error("cannot write " + path);
+        throw file_error("cannot write " + name_);
     }
 }
 
 void WavWriter::write(std::span<const std::int16_t> samples) {
     if (samples.size() > (kMaxDataBytes / 2) - sample_count_) {
-        throw std::runtime_error(path_ + ": too many samples for a WAV file");
+        throw std::runtime_error(name_ + ": too many samples for a WAV file");
     }
+    errno = 0;
     std::array<std::int16_t, 4096> block;
     for (std::size_t at = 0; at < samples.size(); at += block.size()) {
         const std::span<std::int16_t> part(block.data(), std::min(block.size(), samples.size() - at));
@@ -143,19 +170,20 @@ void WavWriter::write(std::span<const std::int16_t> samples) {
     }
     sample_count_ += samples.size();
     if (!file_) {
-        throw std::runtime_error("cannot write " + path_);
+        throw file_error("cannot write " + name_);
     }
 }
 
 void WavWriter::close() {
     const std::string complete = header(0, sample_count_);
+    errno = 0;
     file_.seekp(4);
     file_.write(complete.data() + 4, 4);
     file_.seekp(40);
     file_.write(complete.data() + 40, 4);
     file_.close();
     if (!file_) {
-        throw std::runtime_error("cannot write " + path_);
+        throw file_error("cannot write " + name_);
     }
 }
 

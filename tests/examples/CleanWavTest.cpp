@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,13 +49,35 @@ std::string read_file(const std::string& path) {
 // test's own user already lacks the rights the test takes away.
 enum class User { same, unprivileged };
 
+// What a child meets beyond its arguments.
+struct Conditions {
+    User user = User::same;
+    // The largest file it may write (ulimit -f), in bytes.
+    rlim_t file_size_limit = RLIM_INFINITY;
+    // SIGXFSZ ignored, as a shell's trap '' XFSZ leaves it.
+    bool file_size_signal_ignored = false;
+    // Its standard output a pipe whose reader has gone, as in `... | true`.
+    bool output_reader_gone = false;
+};
+
+struct Ids {
+    uid_t uid;
+    gid_t gid;
+};
+
+// The user nobody and its group.
+Ids nobody() {
+    const passwd* entry = getpwnam("nobody");
+    return entry != nullptr ? Ids{entry->pw_uid, entry->pw_gid} : Ids{65534, 65534};
+}
+
 // A running orvane_clean_wav whose standard output and error go to files.
 class Child {
 public:
     // Runs in folder when one is given; under `timeout` the run is stopped
-    // after a minute (exit code 124).
+    // after a minute (exit code 124). It leaves no core file.
     Child(std::vector<std::string> arguments, const std::string& folder = "", bool timeout = true,
-          User user = User::same)
+          const Conditions& conditions = {})
         : output_path_(::testing::TempDir() + "clean_wav_stdout_" + std::to_string(getpid()) + ".txt"),
           error_path_(::testing::TempDir() + "clean_wav_stderr_" + std::to_string(getpid()) + ".txt") {
         arguments.insert(arguments.begin(), ORVANE_CLEAN_WAV_PATH);
@@ -66,24 +89,37 @@ public:
             argv.push_back(argument.data());
         }
         argv.push_back(nullptr);
-        const bool drop = user == User::unprivileged && geteuid() == 0;
-        const passwd* nobody = getpwnam("nobody");
-        const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
-        const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
+        const bool drop = conditions.user == User::unprivileged && geteuid() == 0;
+        const Ids unprivileged = nobody();
+        const rlimit no_core{0, 0};
+        const rlimit file_size{conditions.file_size_limit, conditions.file_size_limit};
+        struct sigaction ignore{};
+        ignore.sa_handler = SIG_IGN;
+        // Both ends close on exec; standard output, a copy, stays open.
+        int reader_gone[2] = {-1, -1};
+        EXPECT_EQ(pipe2(reader_gone, O_CLOEXEC), 0);
         // Only async-signal-safe calls between fork and exec.
         pid_ = fork();
         if (pid_ == 0) {
             const int error = open(error_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int output = open(output_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int output = conditions.output_reader_gone
+                                   ? reader_gone[1]
+                                   : open(output_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
             if (error < 0 || output < 0 || dup2(error, STDERR_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
                 (!folder.empty() && chdir(folder.c_str()) != 0) ||
-                (drop && (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0))) {
+                setrlimit(RLIMIT_CORE, &no_core) != 0 ||
+                (file_size.rlim_cur != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &file_size) != 0) ||
+                (conditions.file_size_signal_ignored && sigaction(SIGXFSZ, &ignore, nullptr) != 0) ||
+                (drop && (setgroups(0, nullptr) != 0 || setgid(unprivileged.gid) != 0 ||
+                          setuid(unprivileged.uid) != 0))) {
                 _exit(127);
             }
             execve(argv[0], argv.data(), environ);
             _exit(127);
         }
         EXPECT_GT(pid_, 0);
+        close(reader_gone[0]);
+        close(reader_gone[1]);
     }
 
     pid_t pid() const { return pid_; }
@@ -111,8 +147,9 @@ private:
     pid_t pid_ = 0;
 };
 
-Outcome clean_wav(std::vector<std::string> arguments, const std::string& folder = "", User user = User::same) {
-    return Child(std::move(arguments), folder, true, user).wait();
+Outcome clean_wav(std::vector<std::string> arguments, const std::string& folder = "",
+                  const Conditions& conditions = {}) {
+    return Child(std::move(arguments), folder, true, conditions).wait();
 }
 
 std::string speech_like_wav(const char* name, std::uint32_t rate, double seconds) {
@@ -143,7 +180,8 @@ TEST(CleanWav, RefusesOptionsOutOfRangeWithAClearMessage) {
         {{"--level", ""}, "--level takes a number, not ''"},
         {{"--mode", "xx"}, "--mode is nc or vi, not 'xx'"},
         {{"--rate", "16000"}, "unknown option '--rate'"},
-        {{"--mode"}, "expected INPUT.wav OUTPUT.wav and options with their values"},
+        {{"--mode"}, "--mode needs a value"},
+        {{"--frame-ms"}, "--frame-ms needs a value"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> arguments = {input, output};
@@ -155,6 +193,9 @@ TEST(CleanWav, RefusesOptionsOutOfRangeWithAClearMessage) {
     const Outcome accepted = clean_wav({input, output, "--frame-ms", "32", "--level", "0", "--mode", "vi"});
     EXPECT_EQ(accepted.exit_code, 0) << accepted.error;
     EXPECT_EQ(read_wav(output).samples.size(), 1600u);
+    // Under a second of audio, starting the filter would outweigh the
+    // cleaning in a real-time factor.
+    EXPECT_NE(accepted.output.find("seconds: 0.10, delay removed: "), std::string::npos) << accepted.output;
 }
 
 TEST(CleanWav, RefusesInputsThatAreNotWavFilesWithoutReadingThemWhole) {
@@ -165,7 +206,7 @@ TEST(CleanWav, RefusesInputsThatAreNotWavFilesWithoutReadingThemWhole) {
         const char* message;
     } cases[] = {
         {"/dev/zero", "/dev/zero: not a RIFF WAVE file"},
-        {"/nonexistent/input.wav", "cannot open /nonexistent/input.wav"},
+        {"/nonexistent/input.wav", "cannot open /nonexistent/input.wav: No such file or directory"},
         {unsupported_rate, "Unsupported sample rate: 12000 Hz"},
     };
     for (const auto& c : cases) {
@@ -190,6 +231,7 @@ TEST(CleanWav, MemoryDoesNotGrowWithTheInputLength) {
     std::printf("peak resident size: %ld kB for 1 s, %ld kB for 120 s\n", short_run.max_rss_kb, long_run.max_rss_kb);
     EXPECT_LT(long_run.max_rss_kb - short_run.max_rss_kb, 4096);
     EXPECT_EQ(long_run.error, "") << "no progress when standard error is not a terminal";
+    EXPECT_NE(long_run.output.find("seconds: 120.00, real-time factor: "), std::string::npos) << long_run.output;
     EXPECT_EQ(read_wav(output).samples.size(), 120u * 48000u);
     std::remove(long_input.c_str());
     std::remove(output.c_str());
@@ -250,6 +292,14 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
         fs::permissions(f / "out.wav", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
         fs::permissions(f, fs::perms::all);
     };
+    const auto older_output = [&](const fs::path& f) { write_file(f / "out.wav", older); };
+    // The older output given to another user, with permissions of its own.
+    const auto owned_by_nobody = [&](const fs::path& f) {
+        write_file(f / "out.wav", older);
+        fs::permissions(f / "out.wav", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const Ids owner = nobody();
+        static_cast<void>(chown((f / "out.wav").c_str(), owner.uid, owner.gid));
+    };
     const auto folder_read_only = [](const fs::path& f) {
         fs::permissions(f, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
@@ -258,14 +308,16 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
         const char* name;
         std::function<void(const fs::path&)> prepare;
         std::vector<std::string> arguments;
+        // 128 + the signal that ended the run, as a shell gives it.
         int exit_code;
         const char* message;
         std::set<std::string> files;
         // A file that must still hold the older output, one that must hold
-        // the cleaned input.
+        // the cleaned input (and keep the older one's owner, group and
+        // permissions).
         const char* kept;
         const char* cleaned;
-        User user = User::same;
+        Conditions conditions = {};
     } cases[] = {
         {"same path", [](const fs::path&) {}, {"in.wav", "in.wav"}, 2,
          "in.wav is the input file in.wav; give another output", {"in.wav"}, nullptr, nullptr},
@@ -279,13 +331,13 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
          {"link.wav", "in.wav"}, 2, "in.wav is the input file link.wav", {"in.wav", "link.wav"}, nullptr, nullptr},
         {"hard link", [](const fs::path& f) { fs::create_hard_link(f / "in.wav", f / "hard.wav"); },
          {"in.wav", "hard.wav"}, 2, "hard.wav is the input file in.wav", {"in.wav", "hard.wav"}, nullptr, nullptr},
-        {"truncated input",
+        {"no audio",
          [&](const fs::path& f) {
-             write_file(f / "cut.wav", wav.substr(0, wav.size() / 2));
+             write_file(f / "cut.wav", wav.substr(0, 44));
              write_file(f / "out.wav", older);
          },
-         {"cut.wav", "out.wav"}, 1, "cut.wav: the file ends before its data chunk", {"in.wav", "cut.wav", "out.wav"},
-         "out.wav", nullptr},
+         {"cut.wav", "out.wav"}, 1, "cut.wav: no audio: the data chunk declares 16000 bytes and the file holds 0",
+         {"in.wav", "cut.wav", "out.wav"}, "out.wav", nullptr},
         {"output folder missing", [](const fs::path&) {}, {"in.wav", "missing/out.wav"}, 2,
          "cannot write missing/out.wav: No such file or directory", {"in.wav"}, nullptr, nullptr},
         {"output a folder", [](const fs::path& f) { fs::create_directory(f / "out.wav"); }, {"in.wav", "out.wav"}, 2,
@@ -293,28 +345,46 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
         {"output path empty", [](const fs::path&) {}, {"in.wav", ""}, 2,
          "cannot write \"\": No such file or directory", {"in.wav"}, nullptr, nullptr},
         {"output read-only", read_only, {"in.wav", "out.wav"}, 2, "cannot write out.wav: Permission denied",
-         {"in.wav", "out.wav"}, "out.wav", nullptr, User::unprivileged},
+         {"in.wav", "out.wav"}, "out.wav", nullptr, {.user = User::unprivileged}},
         {"output folder read-only", folder_read_only, {"in.wav", "out.wav"}, 2,
-         "cannot write out.wav: Permission denied", {"in.wav"}, nullptr, nullptr, User::unprivileged},
+         "cannot write out.wav: Permission denied", {"in.wav"}, nullptr, nullptr, {.user = User::unprivileged}},
+        {"output over the file-size limit", older_output, {"in.wav", "out.wav"}, 128 + SIGXFSZ,
+         "stopped by a signal; the output was left as it was", {"in.wav", "out.wav"}, "out.wav", nullptr,
+         {.file_size_limit = 8192}},
+        {"output over the file-size limit, SIGXFSZ ignored", older_output, {"in.wav", "out.wav"}, 1,
+         "orvane_clean_wav: cannot write out.wav: File too large\n", {"in.wav", "out.wav"}, "out.wav", nullptr,
+         {.file_size_limit = 8192, .file_size_signal_ignored = true}},
         {"data size 0", streamed("\0\0\0\0"), {"streamed.wav", "out.wav"}, 0, "",
          {"in.wav", "streamed.wav", "out.wav"}, nullptr, "out.wav"},
         {"data size 0xFFFFFFFF", streamed("\xff\xff\xff\xff"), {"streamed.wav", "out.wav"}, 0, "",
          {"in.wav", "streamed.wav", "out.wav"}, nullptr, "out.wav"},
+        {"data size 0x7FFFF000", streamed("\x00\xf0\xff\x7f"), {"streamed.wav", "out.wav"}, 0,
+         "warning: streamed.wav: the data chunk declares 2147479552 bytes and the file holds 16000; read to its end",
+         {"in.wav", "streamed.wav", "out.wav"}, nullptr, "out.wav"},
         {"older output replaced", [&](const fs::path& f) { write_file(f / "out.wav", older); },
          {"in.wav", "out.wav"}, 0, "", {"in.wav", "out.wav"}, nullptr, "out.wav"},
+        {"older output of another user", owned_by_nobody, {"in.wav", "out.wav"}, 0, "", {"in.wav", "out.wav"},
+         nullptr, "out.wav"},
+        {"standard output's reader gone", older_output, {"in.wav", "out.wav"}, 0, "", {"in.wav", "out.wav"}, nullptr,
+         "out.wav", {.output_reader_gone = true}},
         {"output through a symbolic link",
          [&](const fs::path& f) {
              write_file(f / "target.wav", older);
              fs::create_symlink("target.wav", f / "link.wav");
          },
          {"in.wav", "link.wav"}, 0, "", {"in.wav", "link.wav", "target.wav"}, nullptr, "target.wav"},
+        {"output a symbolic link to a missing file",
+         [](const fs::path& f) { fs::create_symlink("target.wav", f / "link.wav"); }, {"in.wav", "link.wav"}, 0, "",
+         {"in.wav", "link.wav", "target.wav"}, nullptr, "target.wav"},
     };
     for (const auto& c : cases) {
         const fs::path folder = case_folder(c.name);
         write_file(folder / "in.wav", wav);
         c.prepare(folder);
-        const Outcome run = clean_wav(c.arguments, folder.string(), c.user);
-        EXPECT_EQ(run.exit_code, c.exit_code) << c.name << ": " << run.error;
+        struct stat older_status{};
+        const bool had_older = c.cleaned != nullptr && stat((folder / c.cleaned).c_str(), &older_status) == 0;
+        const Outcome run = clean_wav(c.arguments, folder.string(), c.conditions);
+        EXPECT_EQ(run.signal != 0 ? 128 + run.signal : run.exit_code, c.exit_code) << c.name << ": " << run.error;
         EXPECT_NE(run.error.find(c.message), std::string::npos) << c.name << ": " << run.error;
         EXPECT_EQ(names_in(folder), c.files) << c.name;
         EXPECT_EQ(read_file(folder / "in.wav"), wav) << c.name;
@@ -323,6 +393,12 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
         }
         if (c.cleaned != nullptr) {
             EXPECT_EQ(read_wav((folder / c.cleaned).string()).samples.size(), 8000u) << c.name;
+        }
+        struct stat cleaned_status{};
+        if (had_older && stat((folder / c.cleaned).c_str(), &cleaned_status) == 0) {
+            EXPECT_EQ(cleaned_status.st_uid, older_status.st_uid) << c.name;
+            EXPECT_EQ(cleaned_status.st_gid, older_status.st_gid) << c.name;
+            EXPECT_EQ(cleaned_status.st_mode, older_status.st_mode) << c.name;
         }
         if (c.files.contains("link.wav")) {
             EXPECT_TRUE(fs::is_symlink(folder / "link.wav")) << c.name << ": the link is not replaced";
@@ -394,14 +470,16 @@ TEST(CleanWav, AnInterruptedRunLeavesTheOlderOutput) {
 
 TEST(CleanWav, HelpShowsEveryDefault) {
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"--help"}, std::vector<std::string>{"in.wav", "--help", "--level", "5"}}) {
+         {std::vector<std::string>{"--help"}, std::vector<std::string>{"-h"},
+          std::vector<std::string>{"in.wav", "--help", "--level", "5"}}) {
         const Outcome run = clean_wav(arguments);
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_EQ(run.error, "");
         for (const char* text : {"usage: orvane_clean_wav [options] INPUT.wav OUTPUT.wav", "--mode nc|vi",
                                  "(default: nc)", "--level 0..100", "(default: 100)", "--frame-ms N",
                                  "(default: 10)", "--raw-stream", "--quiet", "(default: off",
-                                 "input to within half a sample", "size is 0 or 0xFFFFFFFF"}) {
+                                 "input to within half a sample", "size is 0 or 0xFFFFFFFF",
+                                 "declares more than the file holds", "carries nothing above 16 kHz"}) {
             EXPECT_NE(run.output.find(text), std::string::npos) << text;
         }
     }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -34,14 +35,9 @@ TEST(WavFile, RoundTripsAndRefusesMalformedFiles) {
     const std::string good = read_bytes(path);
     std::string stereo = good;
     stereo[22] = 2;
-    std::string oversized_chunk = good;
-    oversized_chunk[40] = '\x7f';
-    // A data chunk that claims 4 GB and ends after two samples is refused
-    // once the bytes run out, not after allocating what it claims.
-    std::string claims_four_gigabytes = good;
-    claims_four_gigabytes.replace(40, 4, "\xfe\xff\xff\xff");
-    for (const std::string& bad :
-         {good.substr(0, 30), stereo, oversized_chunk, claims_four_gigabytes, std::string("RIFF")}) {
+    // Data chunks that declare samples of which the file holds not one.
+    const std::string no_audio = good.substr(0, 44), one_byte_of_audio = good.substr(0, 45);
+    for (const std::string& bad : {good.substr(0, 30), stereo, no_audio, one_byte_of_audio, std::string("RIFF")}) {
         write_bytes(path, bad);
         EXPECT_THROW(read_wav(path), std::runtime_error);
     }
@@ -87,28 +83,70 @@ TEST(WavFile, StreamsInBlocksAndSkipsOtherChunks) {
 }
 
 // A writer that streams to a pipe does not know the length when it writes
-// the header and gives the data chunk a size of 0 or 0xFFFFFFFF: the data
-// then runs to the end of the file, in whole samples (a last odd byte is
-// dropped).
-TEST(WavFile, ReadsADataChunkOfUnknownLengthToTheEnd) {
+// the header: it gives the data chunk a size of 0 or 0xFFFFFFFF, or a guess
+// larger than the file (sox: 0x7FFFF000). The data then runs to the end of
+// the file, in whole samples (a last odd byte is dropped); a larger size is
+// reported with the bytes the file holds, once read, and a regular file
+// counts its samples up front. A claim of 4 GB is read to the end without
+// allocating what it claims.
+TEST(WavFile, ReadsADataChunkOfUnknownOrOverstatedLengthToTheEnd) {
     const std::string path = temp_path("wav_unknown_length.wav");
     const std::vector<std::int16_t> samples = {7, -7, 1000, -32768, 32767};
     write_wav(path, {16000, samples});
     const std::string good = read_bytes(path);
-    for (const char* size : {"\0\0\0\0", "\xff\xff\xff\xff"}) {
+    const struct {
+        const char* size;
+        // What the data chunk declares, when more than the file holds.
+        std::optional<std::uint64_t> declared_bytes;
+    } cases[] = {
+        {"\0\0\0\0", std::nullopt},
+        {"\xff\xff\xff\xff", std::nullopt},
+        {"\x00\xf0\xff\x7f", 0x7FFFF000},
+        {"\xfe\xff\xff\xff", 0xFFFFFFFE},
+        {"\x0d\0\0\0", 13},
+    };
+    for (const auto& c : cases) {
         for (const std::string& tail : {std::string(), std::string("\x01")}) {
-            std::string streamed = good + tail;
-            streamed.replace(40, 4, size, 4);
-            write_bytes(path, streamed);
-            WavReader reader(path);
-            EXPECT_EQ(reader.sample_count(), std::nullopt);
-            std::vector<std::int16_t> read;
-            std::vector<std::int16_t> block(2);
-            while (const std::size_t count = reader.read(block)) {
-                read.insert(read.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count));
+            for (const bool through_a_pipe : {false, true}) {
+                const std::string what = ::testing::PrintToString(c.declared_bytes) + ", " +
+                                         std::to_string(tail.size()) + " bytes after the last sample" +
+                                         (through_a_pipe ? ", through a pipe" : "");
+                std::string streamed = good + tail;
+                streamed.replace(40, 4, c.size, 4);
+                // The pipe holds the whole file, its writing end closed.
+                int pipe_ends[2] = {-1, -1};
+                std::string source = path;
+                if (through_a_pipe) {
+                    ASSERT_EQ(pipe(pipe_ends), 0);
+                    ASSERT_EQ(write(pipe_ends[1], streamed.data(), streamed.size()), ssize_t(streamed.size()));
+                    close(pipe_ends[1]);
+                    source = "/dev/fd/" + std::to_string(pipe_ends[0]);
+                } else {
+                    write_bytes(path, streamed);
+                }
+                WavReader reader(source);
+                if (!c.declared_bytes) {
+                    EXPECT_EQ(reader.sample_count(), std::nullopt) << what;
+                } else {
+                    EXPECT_EQ(reader.sample_count(), through_a_pipe ? *c.declared_bytes / 2 : samples.size()) << what;
+                }
+                std::vector<std::int16_t> read;
+                std::vector<std::int16_t> block(2);
+                while (const std::size_t count = reader.read(block)) {
+                    read.insert(read.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count));
+                }
+                EXPECT_EQ(read, samples) << what;
+                EXPECT_EQ(reader.short_data().has_value(), c.declared_bytes.has_value()) << what;
+                if (reader.short_data() && c.declared_bytes) {
+                    EXPECT_EQ(reader.short_data()->declared_bytes, *c.declared_bytes) << what;
+                    EXPECT_EQ(reader.short_data()->held_bytes, 2 * samples.size() + tail.size()) << what;
+                }
+                if (through_a_pipe) {
+                    close(pipe_ends[0]);
+                } else {
+                    EXPECT_EQ(read_wav(path).samples, samples) << what;
+                }
             }
-            EXPECT_EQ(read, samples) << tail.size() << " bytes after the last sample";
-            EXPECT_EQ(read_wav(path).samples, samples);
         }
     }
     std::remove(path.c_str());

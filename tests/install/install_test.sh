@@ -13,7 +13,8 @@
 # puts in the listing's RUNPATH. The listing is also built with one process
 # call made to fail and AddressSanitizer in the host: it must report the
 # failure and exit 1 with no memory error. A moved prefix is found with
-# pkg-config --define-prefix.
+# pkg-config --define-prefix. Installed to a relative prefix, orvane.pc names
+# it as the absolute path it was installed to.
 #
 # usage: install_test.sh BUILD_DIR HOST_SOURCE MINIMAL_SOURCE CMAKE_HOST_DIR SAMPLE_WAV VERSION README
 set -euo pipefail
@@ -117,3 +118,11 @@ moved_pc_dir=$(dirname "$(find "$work/moved" -name orvane.pc)")
 moved_libdir=$(PKG_CONFIG_LIBDIR=$moved_pc_dir pkg-config --define-prefix --variable=libdir orvane)
 [[ $moved_libdir == "$(realpath -ms "$moved_pc_dir/..")" ]] \
   || fail "after moving the prefix, pkg-config --define-prefix gives libdir '$moved_libdir'"
+
+# A relative prefix: the files go under the working directory, and orvane.pc
+# names that place.
+(cd "$work" && cmake --install "$build" --prefix relative/prefix >/dev/null)
+relative_pc_dir=$(dirname "$(find "$work/relative/prefix" -name orvane.pc)")
+relative_prefix=$(PKG_CONFIG_LIBDIR=$relative_pc_dir pkg-config --variable=prefix orvane)
+[[ $relative_prefix == "$(realpath "$work")/relative/prefix" ]] \
+  || fail "installed with --prefix relative/prefix from $work, orvane.pc names the prefix '$relative_prefix'"
