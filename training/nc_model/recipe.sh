@@ -68,6 +68,13 @@ train --procs 5 --batch 4 --hops 260 --init "$RUNS/wide-long-quiet/final.pt" --s
     --quiet-weight 1.0 --p-noise-only 0.25 --sisdr-weight 0.3 --p-remix 0.5 --snapshot-steps 300 \
     --dir "$RUNS/wide-lf"
 
+# Every host rate: half of the excerpts reach the pipeline as a host at 8, 16 or
+# 24 kHz hands them over (input and target band-limited, back at 32 kHz through
+# the engine's converter), with the last stage's terms, on from its weights.
+train --procs 5 --batch 4 --hops 260 --init "$RUNS/wide-lf/final.pt" --steps 1800 --lr 2e-4 --level-weight 0.2 \
+    --quiet-weight 1.0 --p-noise-only 0.25 --sisdr-weight 0.3 --p-remix 0.5 --p-host-rate 0.5 --snapshot-steps 300 \
+    --dir "$RUNS/wide-rates"
+
 # The graph the build packs, its large products in int8 (the gain layer's in
 # float); the build makes the container and the parity fixture from it.
-"$PYTHON" -m training.nc_model.export --weights "$RUNS/wide-lf/final.pt"
+"$PYTHON" -m training.nc_model.export --weights "$RUNS/wide-rates/final.pt"
