@@ -74,7 +74,15 @@ train --procs 5 --batch 4 --hops 260 --init "$RUNS/wide-long-quiet/final.pt" --s
 train --procs 5 --batch 4 --hops 260 --init "$RUNS/wide-lf/final.pt" --steps 1800 --lr 2e-4 --level-weight 0.2 \
     --quiet-weight 1.0 --p-noise-only 0.25 --sisdr-weight 0.3 --p-remix 0.5 --p-host-rate 0.5 --snapshot-steps 300 \
     --dir "$RUNS/wide-rates"
+# 600 steps on with 35 % of the excerpts noise alone and the noise-only term
+# doubled; the shipped weights are 30 % of the way from wide-rates to that end
+# (noise alone back to the level before the host rates, every rate above 18 dB).
+train --procs 5 --batch 4 --hops 260 --init "$RUNS/wide-rates/final.pt" --steps 600 --lr 1e-4 --level-weight 0.2 \
+    --quiet-weight 2.0 --p-noise-only 0.35 --sisdr-weight 0.3 --p-remix 0.5 --p-host-rate 0.5 --snapshot-steps 200 \
+    --dir "$RUNS/wide-rates-quiet"
+"$PYTHON" -m training.nc_model.average "$RUNS/wide-rates/final.pt" "$RUNS/wide-rates-quiet/final.pt" --share 0.3 \
+    --out "$RUNS/rates-quiet-0.3.pt"
 
 # The graph the build packs, its large products in int8 (the gain layer's in
 # float); the build makes the container and the parity fixture from it.
-"$PYTHON" -m training.nc_model.export --weights "$RUNS/wide-rates/final.pt"
+"$PYTHON" -m training.nc_model.export --weights "$RUNS/rates-quiet-0.3.pt"
