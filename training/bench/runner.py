@@ -3,10 +3,9 @@ import concurrent.futures
 import os
 import subprocess
 
-import numpy as np
 import soundfile as sf
 
-from .validation_set import resample
+from .validation_set import write_wav
 
 
 def cpu_seconds(command):
@@ -23,9 +22,7 @@ def cpu_seconds(command):
 
 def convert(source, destination, rate_in, rate_out):
     """Writes the WAV source, resampled with resample_poly from rate_in to rate_out, as 16-bit destination."""
-    x = sf.read(str(source), dtype="float32")[0]
-    sf.write(str(destination), np.clip(resample(x, rate_in, rate_out), -1, 32767 / 32768), rate_out,
-             subtype="PCM_16")
+    write_wav(destination, sf.read(str(source), dtype="float32")[0], rate_out, rate_in)
 
 
 def _run(cleaner, inputs, out_dir, mode, jobs):

@@ -77,7 +77,7 @@ def bandwidth_class(hz):
     return "telephone (≤ 4 kHz)" if hz <= 4000 else "5-8 kHz" if hz <= 8000 else "wideband (> 8 kHz)"
 
 
-def _write(path, x, rate, source_rate):
+def write_wav(path, x, rate, source_rate):
     sf.write(str(path), np.clip(resample(x, source_rate, rate), -1, 32767 / 32768), rate, subtype="PCM_16")
 
 
@@ -171,7 +171,7 @@ def build_validation_set(cache=DEFAULT_CACHE, rate=48000):
     (partial / "in").mkdir(parents=True, exist_ok=True)
     items, targets = [], {}
     for item, x, item_targets in _draw(generator(index), generator(index, WIDEBAND_HZ)):
-        _write(partial / "in" / f"{item['name']}.wav", x, rate, CONFIG.fs)
+        write_wav(partial / "in" / f"{item['name']}.wav", x, rate, CONFIG.fs)
         for mode, target in (item_targets or {}).items():
             targets[f"{item['name']}_{mode}"] = target
         items.append(item)

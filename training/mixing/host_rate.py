@@ -25,7 +25,7 @@ def through_host_rate(x, host_rate, rate=32000, quantise=True):
     """x (16-bit scale, float) at `rate`, as the engine passes it on from a host at `host_rate`; same length.
 
     The engine's converter delays its output by a few samples; the signal is
-    padded at its end by one stream frame so that nothing is cut off, and the
+    padded at its end by two stream frames so that nothing is cut off, and the
     result is cut to the input's length.
     """
     x = np.asarray(x, np.float32)
@@ -36,6 +36,13 @@ def through_host_rate(x, host_rate, rate=32000, quantise=True):
     low = np.pad(low, (0, 2 * host_rate * FRAME_MS // 1000))
     up = engine_resample(low, host_rate, rate, FRAME_MS)
     return np.pad(up, (0, max(0, len(x) - len(up))))[:len(x)].astype(np.float32)
+
+
+def as_host_sends(noisy, targets, bandwidth, host_rate, rate=32000):
+    """(noisy, [targets], bandwidth) as a host at `host_rate` hands them over: the input rounded at the host,
+    each target limited to the same band without rounding, the bandwidth at most half the host's rate."""
+    return (through_host_rate(noisy, host_rate, rate),
+            [through_host_rate(t, host_rate, rate, quantise=False) for t in targets], min(bandwidth, host_rate / 2))
 
 
 def band_limited_batch(noisy, target, bandwidth, rng, share, rates=HOST_RATES):
@@ -50,7 +57,5 @@ def band_limited_batch(noisy, target, bandwidth, rng, share, rates=HOST_RATES):
     chosen = np.flatnonzero(rng.random(len(noisy)) < share)
     for i in chosen:
         host[i] = rates[rng.integers(len(rates))]
-        noisy[i] = through_host_rate(noisy[i], int(host[i]))
-        target[i] = through_host_rate(target[i], int(host[i]), quantise=False)
-        bandwidth[i] = min(bandwidth[i], host[i] / 2)
+        noisy[i], (target[i],), bandwidth[i] = as_host_sends(noisy[i], [target[i]], bandwidth[i], int(host[i]))
     return noisy, target, bandwidth, host

@@ -57,7 +57,7 @@ class ScoringAtRatesTest(unittest.TestCase):
             folder = pathlib.Path(folder)
             for sub, x in (("in", input_32k), ("out", output_32k)):
                 (folder / sub).mkdir()
-                vs._write(folder / sub / f"{it['name']}.wav", x, rate, FS)
+                vs.write_wav(folder / sub / f"{it['name']}.wav", x, rate, FS)
             return _score_item(it, target, folder / "in", folder / "out", 0.0, rate, FS, None)
 
     def test_mixtures(self):
@@ -110,7 +110,7 @@ class FixedRateCleanerTest(unittest.TestCase):
             (folder / "in").mkdir()
             inputs = [folder / "in" / f"item{i}.wav" for i in range(2)]
             for path in inputs:
-                vs._write(path, x, 16000, FS)
+                vs.write_wav(path, x, 16000, FS)
             run_cleaner(cleaner, inputs, folder / "out", "nc", 2, 16000)
             for path in inputs:
                 given = sf.read(str(path))[0]

@@ -5,7 +5,7 @@ import torch
 
 from ..corpus.index import DEFAULT_CACHE, load_index
 from ..mixing import KeyboardSamples, MixConfig, MixtureGenerator, NoisePool, RoomPool, SpeechPool
-from ..mixing.host_rate import HOST_RATES, through_host_rate
+from ..mixing.host_rate import HOST_RATES, as_host_sends
 from . import pipeline
 
 SCALE = 32768.0
@@ -68,10 +68,9 @@ def example(gen, index, noise_only_share=NOISE_ONLY_SHARE, rate=0):
     target, competing, bandwidth = (target * SCALE).astype(np.float32), (competing * SCALE).astype(np.float32), \
         np.float32(m.bandwidth_hz)
     if rate:
-        noisy = through_host_rate(noisy, rate, pipeline.RATE)
-        target = through_host_rate(target, rate, pipeline.RATE, quantise=False)
-        competing = through_host_rate(competing, rate, pipeline.RATE, quantise=False)
-        bandwidth = np.float32(min(bandwidth, rate / 2))
+        noisy, (target, competing), bandwidth = as_host_sends(noisy, [target, competing], bandwidth, rate,
+                                                              pipeline.RATE)
+        bandwidth = np.float32(bandwidth)
     gains = pipeline.loudness_gains(pipeline.frames(noisy))
     return noisy, target, gains, bandwidth, competing
 
