@@ -9,7 +9,10 @@ step, audio seen) is written every few minutes to --dir and training resumes
 from it when started again, on this machine or another; every
 --snapshot-steps the weights are kept as step<N>.pt and the speech level of
 clean validation items is measured (`level_check`). --init starts a new run
-(fresh optimiser and schedule) from trained weights.
+(fresh optimiser and schedule) from trained weights. With --keep and
+--p-host-rate, only the excerpts from a host at a lower rate train on the
+loss; the full-band ones ask for --keep's output, so that what the network
+does with full-band input stays while it learns the hosts' empty bands.
 """
 import argparse
 import math
@@ -65,8 +68,8 @@ def remix(noisy, target, pool, rng, p_remix, snr_db=REMIX_SNR_DB):
 
 
 def batch(pool, rng, size, hops, p_noise_only, p_clean, p_remix=0.0, p_host_rate=0.0):
-    """Random excerpts [size, hops·HOP]: noisy, target (16-bit scale), bandwidth; a p_host_rate share of them
-    as a host at 8, 16 or 24 kHz hands them to the library (`host_rate`)."""
+    """Random excerpts [size, hops·HOP]: noisy, target (16-bit scale), bandwidth, host rate; a p_host_rate share
+    of them as a host at 8, 16 or 24 kHz hands them to the library (`host_rate`), the others with rate 0."""
     noisy, target, picks = excerpts(pool, rng, size, hops * pipeline.HOP)
     noisy = remix(noisy, target, pool, rng, p_remix)
     kind = rng.random(size)
@@ -78,9 +81,30 @@ def batch(pool, rng, size, hops, p_noise_only, p_clean, p_remix=0.0, p_host_rate
     peak = np.abs(noisy).max(-1, keepdims=True) * gain
     gain = np.where(peak > 0.99, gain * 0.99 / np.maximum(peak, 1e-9), gain)
     scale = (FULL_SCALE * gain).astype(np.float32)
-    noisy, target, bandwidth, _ = band_limited_batch(noisy * scale, target * scale, pool.bandwidth[picks], rng,
-                                                     p_host_rate)
-    return torch.from_numpy(noisy), torch.from_numpy(target), torch.from_numpy(bandwidth)
+    noisy, target, bandwidth, hosts = band_limited_batch(noisy * scale, target * scale, pool.bandwidth[picks], rng,
+                                                         p_host_rate)
+    return torch.from_numpy(noisy), torch.from_numpy(target), torch.from_numpy(bandwidth), torch.from_numpy(hosts)
+
+
+def step_loss(net, teacher, noisy, target, bandwidth, hosts, window, args):
+    """The step's loss and its parts. With a `teacher`, the full-band excerpts only ask for the teacher's output
+    (spectral distance, weighted by args.keep_weight) and the loss's terms train on the hosts' excerpts."""
+    usable = noisy.shape[-1] - pipeline.HOP  # the last hop lacks its second frame
+    output = pipeline.run(net, noisy, window=window)[:, :usable]
+    trained = hosts > 0 if teacher is not None else torch.ones_like(hosts, dtype=torch.bool)
+    value, parts = output.new_zeros(()), [output.new_zeros(()) for _ in range(5)]
+    if trained.any():
+        value, parts = losses.loss(output[trained], target[trained, :usable], noisy[trained, :usable],
+                                   bandwidth[trained], pipeline.RATE, args.sisdr_weight, args.level_weight,
+                                   args.stoi_weight, args.quiet_weight)
+    kept = ~trained
+    if kept.any():
+        with torch.no_grad():
+            goal = pipeline.run(teacher, noisy[kept], window=window)[:, :usable]
+        norm = (noisy[kept, :usable] ** 2).mean(-1).clamp_min(1e-6).sqrt().unsqueeze(-1)
+        value = value + args.keep_weight * losses.spectral_loss(output[kept] / norm, goal / norm, bandwidth[kept],
+                                                                 pipeline.RATE)
+    return value, parts
 
 
 def learning_rate(base, fraction, warmup=0.02):
@@ -103,6 +127,7 @@ def _worker(rank, args):
     if state:
         optimiser.load_state_dict(state["optimiser"])
         step, elapsed, seconds_seen = state["step"], state["elapsed"], state["seconds_seen"]
+    teacher = from_weights(torch.load(args.keep)).eval() if args.keep else None
     pool = MixturePool(args.mixtures)
     items = level_check.items() if rank == 0 else None
     rng = np.random.default_rng([step, rank])
@@ -114,13 +139,8 @@ def _worker(rank, args):
         lr = learning_rate(args.lr, step / args.steps)
         for group in optimiser.param_groups:
             group["lr"] = lr
-        noisy, target, bandwidth = batch(pool, rng, args.batch, args.hops, args.p_noise_only, args.p_clean,
-                                         args.p_remix, args.p_host_rate)
-        output = pipeline.run(net, noisy, window=window)
-        usable = noisy.shape[-1] - pipeline.HOP  # the last hop lacks its second frame
-        value, parts = losses.loss(output[:, :usable], target[:, :usable], noisy[:, :usable], bandwidth,
-                                   pipeline.RATE, args.sisdr_weight, args.level_weight, args.stoi_weight,
-                                   args.quiet_weight)
+        value, parts = step_loss(net, teacher, *batch(pool, rng, args.batch, args.hops, args.p_noise_only,
+                                                      args.p_clean, args.p_remix, args.p_host_rate), window, args)
         optimiser.zero_grad()
         value.backward()
         flat = torch.cat([p.grad.flatten() for p in params])
@@ -193,7 +213,13 @@ def main():
     parser.add_argument("--quiet-weight", type=float, default=losses.QUIET_WEIGHT,
                         help="weight per 10 dB a noise-only item's output stays above "
                              f"{losses.QUIET_GOAL_DB:g} dB of its input (%(default)s)")
+    parser.add_argument("--keep", help="weights whose output the full-band excerpts ask for (with --p-host-rate: "
+                                       "the hosts' excerpts learn, full-band input keeps what these weights do)")
+    parser.add_argument("--keep-weight", type=float, default=1.0,
+                        help="weight of the distance from --keep's output (%(default)s)")
     args = parser.parse_args()
+    if args.keep and not args.p_host_rate > 0:
+        parser.error("--keep needs --p-host-rate")
     pathlib.Path(args.dir).mkdir(parents=True, exist_ok=True)
     mp.spawn(_worker, args=(args,), nprocs=args.procs)
 

@@ -2,6 +2,7 @@
 import json
 import pathlib
 import tempfile
+import types
 import unittest
 
 import numpy as np
@@ -133,6 +134,39 @@ class LossTest(unittest.TestCase):
             got = loss.high_band_gain_db(torch.from_numpy(output), torch.from_numpy(target),
                                          torch.tensor([16000.0, 12000.0], dtype=torch.float64), 32000)
             np.testing.assert_allclose(got.numpy(), 20 * np.log10(high_gain), atol=0.3)
+
+
+class KeepTest(unittest.TestCase):
+    def test_full_band_excerpts_only_ask_for_the_teachers_output(self):
+        """With a teacher, excerpts at the working rate pay only their spectral distance from the teacher's
+        output (weighted); the hosts' excerpts pay the loss's terms alone."""
+        torch.manual_seed(9)
+        noisy = torch.randn(3, 20 * pipeline.HOP) * 3000
+        target = noisy * 0.5
+        bandwidth = torch.full((3,), 16000.0)
+        args = types.SimpleNamespace(sisdr_weight=0.3, level_weight=0.2, stoi_weight=0.0, quiet_weight=1.0,
+                                     keep_weight=2.0)
+        usable = noisy.shape[-1] - pipeline.HOP
+        net, teacher = IdentityNet(), IdentityNet(0.5)
+        output = pipeline.run(net, noisy)[:, :usable]
+
+        def own(rows):
+            return float(loss.loss(output[rows], target[rows, :usable], noisy[rows, :usable], bandwidth[rows],
+                                   pipeline.RATE, args.sisdr_weight, args.level_weight, args.stoi_weight,
+                                   args.quiet_weight)[0])
+
+        def kept(rows):
+            norm = (noisy[rows, :usable] ** 2).mean(-1).sqrt().unsqueeze(-1)
+            return args.keep_weight * float(loss.spectral_loss(output[rows] / norm, output[rows] * 0.5 / norm,
+                                                                bandwidth[rows], pipeline.RATE))
+
+        for hosts, expected in [((8000, 16000, 24000), own([0, 1, 2])), ((0, 0, 0), kept([0, 1, 2])),
+                                ((16000, 0, 0), own([0]) + kept([1, 2]))]:
+            with self.subTest(hosts=hosts):
+                got, _ = train.step_loss(net, teacher, noisy, target, bandwidth, torch.tensor(hosts), None, args)
+                self.assertAlmostEqual(float(got), expected, delta=1e-4 * max(1.0, abs(expected)))
+        same, _ = train.step_loss(net, net, noisy, target, bandwidth, torch.zeros(3, dtype=torch.long), None, args)
+        self.assertAlmostEqual(float(same), 0.0, places=6)
 
 
 class MemoryPool:

@@ -225,6 +225,27 @@ class LossTest(unittest.TestCase):
         self.assertAlmostEqual(float(train.neg_si_sdr(noisy, s)), expected, delta=0.1)
 
 
+    def test_full_band_examples_only_ask_to_keep_the_teachers_gains(self):
+        """With a teacher, examples at the working rate pay the squared distance of their gains from the
+        teacher's and nothing else; the hosts' examples pay `run`'s terms alone."""
+        rng = np.random.default_rng(8)
+        noisy = torch.from_numpy((rng.standard_normal((3, 9600)) * 1000).astype(np.float32))
+        pipe = Pipeline(np.zeros(150), np.ones(150))
+        frames = pipe.analyse(noisy).shape[1]
+        batch = [noisy, noisy * 0.5, torch.ones(3, frames), torch.full((3,), 16000.0), torch.zeros(3, 9600)]
+        torch.manual_seed(8)
+        model, teacher = MiniGru(16), MiniGru(16)
+        own = lambda rows: float(train.run(model, pipe, *(x[rows] for x in batch))[0])
+        gains = lambda net: net(pipe.features(pipe.analyse(noisy), batch[2]))[0].detach()
+        distance = ((gains(model) - gains(teacher)) ** 2).mean(dim=(1, 2))
+        for rates, expected in [((16000, 8000, 24000), own([0, 1, 2])),
+                                ((0, 0, 0), 50 * float(distance.mean())),
+                                ((0, 8000, 0), own([1]) + 50 * float(distance[[0, 2]].mean()))]:
+            with self.subTest(rates=rates):
+                loss = train.step_loss(model, teacher, pipe, (*batch, torch.tensor(rates)), 50, {})
+                self.assertAlmostEqual(float(loss), expected, delta=1e-4 * max(1.0, abs(expected)))
+        self.assertEqual(float(train.step_loss(model, model, pipe, (*batch, torch.zeros(3)), 50, {})), 0.0)
+
     def test_quiet_term_is_zero_for_silence_and_grows_with_the_noise_left(self):
         """Per 10 dB the output of noise alone stays above the goal; examples with speech pay nothing."""
         rng = np.random.default_rng(7)

@@ -79,8 +79,10 @@ class Examples(torch.utils.data.IterableDataset):
     """Endless examples from a start index, split between loader workers."""
 
     def __init__(self, split, seed, start=0, config=TRAIN_MIX, noise_only_share=NOISE_ONLY_SHARE,
-                 host_rate_share=0.0):
+                 host_rate_share=0.0, with_rate=False):
+        """with_rate: each example ends with its host's rate (0: the working rate)."""
         super().__init__()
+        self.with_rate = with_rate
         self.split, self.seed, self.start, self.config = split, seed, start, config
         self.noise_only_share, self.host_rate_share = noise_only_share, host_rate_share
 
@@ -91,7 +93,9 @@ class Examples(torch.utils.data.IterableDataset):
         gen = generator(self.split, self.seed, config=self.config)
         index = self.start + worker
         while True:
-            yield example(gen, index, self.noise_only_share, host_rate(gen, index, self.host_rate_share))
+            rate = host_rate(gen, index, self.host_rate_share)
+            made = example(gen, index, self.noise_only_share, rate)
+            yield (*made, rate) if self.with_rate else made
             index += workers
 
 

@@ -7,7 +7,9 @@ run's normalisation statistics; running the same command again continues from
 the last checkpoint until --steps steps in all. --init starts a new run (fresh
 optimiser) from another run's checkpoint (a smaller network is widened to
 --state without changing what it computes) or from a model folder's trv.thw
-together with the normalisation of its fpConfig.json.
+together with the normalisation of its fpConfig.json. With --keep-weight and
+--p-host-rate, only the examples from a host at a lower rate train on the
+loss; the full-band ones ask for the --init network's gains.
 """
 import argparse
 import dataclasses
@@ -140,6 +142,29 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
     return loss, y, s, outputs
 
 
+def keep_loss(model, teacher, pipe, noisy, gains):
+    """Mean squared distance of the model's band gains from the `teacher`'s on the same input: holds what the
+    network does on full-band input while it learns the hosts at lower rates."""
+    features = pipe.features(pipe.analyse(noisy), gains)
+    with torch.no_grad():
+        kept, _ = teacher(features)
+    outputs, _ = model(features)
+    return ((outputs - kept) ** 2).mean()
+
+
+def step_loss(model, teacher, pipe, batch, keep_weight, terms):
+    """The loss of a batch whose examples end with their host's rate: `run`'s terms on the hosts' examples,
+    `keep_loss` with `keep_weight` on the full-band ones."""
+    *batch, rates = batch
+    hosts = rates > 0
+    loss = torch.zeros(())
+    if hosts.any():
+        loss = loss + run(model, pipe, *(x[hosts] for x in batch), **terms)[0]
+    if not hosts.all():
+        loss = loss + keep_weight * keep_loss(model, teacher, pipe, batch[0][~hosts], batch[2][~hosts])
+    return loss
+
+
 def weights_of(model_dir):
     """The state dict of a model folder's trv.thw."""
     return MiniGru.from_records(read_records((model_dir / "trv.thw").read_bytes())).state_dict()
@@ -204,12 +229,17 @@ def main():
     parser.add_argument("--p-host-rate", type=float, default=0.0,
                         help="share of examples as a host at 8, 16 or 24 kHz hands them over, input and targets "
                              "(%(default)s)")
+    parser.add_argument("--keep-weight", type=float, default=0.0,
+                        help="with --p-host-rate: the full-band examples only ask the network to keep the --init "
+                             "network's gains, with this weight; the other terms train on the hosts' examples")
     parser.add_argument("--seconds", type=float, help="length of the training mixtures, instead of the default")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
     args = parser.parse_args()
     if not 0 <= args.p_noise_only <= data.NOISE_ONLY_MAX:
         parser.error(f"--p-noise-only must be within 0..{data.NOISE_ONLY_MAX:g}")
+    if args.keep_weight and not (args.init and args.p_host_rate > 0):
+        parser.error("--keep-weight needs --init and --p-host-rate")
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
     folder = CHECKPOINTS / (args.name or f"s{args.state}")
@@ -235,6 +265,12 @@ def main():
             parser.error(f"--init has state {start.state}, more than --state {args.state}")
         start.load_state_dict(weights)
         model = start.widened(args.state)
+    teacher = None
+    if args.keep_weight:
+        weights = weights_of(init_folder) if init_folder else torch.load(args.init)["model"]
+        teacher = MiniGru(len(weights["gate.bias"]))
+        teacher.load_state_dict(weights)
+        teacher.eval()
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
     step, elapsed, seconds_seen = 0, 0.0, 0.0
     if checkpoint.exists():
@@ -259,7 +295,8 @@ def main():
         mix = dataclasses.replace(mix, seconds=args.seconds)
     loader = torch.utils.data.DataLoader(data.Examples("train", SEED, start=step * args.batch, config=mix,
                                                        noise_only_share=args.p_noise_only,
-                                                       host_rate_share=args.p_host_rate),
+                                                       host_rate_share=args.p_host_rate,
+                                                       with_rate=teacher is not None),
                                          batch_size=args.batch, num_workers=args.workers)
     if step >= args.steps:
         return
@@ -271,10 +308,13 @@ def main():
         lr = args.lr * warmup * (0.3 + 0.7 * (1 - step / args.steps))
         for group in optimiser.param_groups:
             group["lr"] = lr
-        loss, *_ = run(model, pipe, *batch, sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight,
-                       competing_weight=args.competing_weight, mask_weight=args.mask_weight,
-                       level_weight=args.level_weight, quiet_weight=args.quiet_weight,
-                       quiet_goal_db=args.quiet_goal_db)
+        terms = dict(sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight,
+                     competing_weight=args.competing_weight, mask_weight=args.mask_weight,
+                     level_weight=args.level_weight, quiet_weight=args.quiet_weight, quiet_goal_db=args.quiet_goal_db)
+        if teacher is None:
+            loss, *_ = run(model, pipe, *batch, **terms)
+        else:
+            loss = step_loss(model, teacher, pipe, batch, args.keep_weight, terms)
         optimiser.zero_grad()
         loss.backward()
         if torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)):
