@@ -48,7 +48,14 @@ if [ "${CLEANER:-train}" != keep ]; then
         --sisdr-weight 0.3 --p-noise-only 0.2 --quiet-weight 0.15
     $PY -m training.vi_model.average $CACHE/vi/vi3/last.pt $CACHE/vi/vi-lfq/last.pt --share 0.2 \
         --out $CACHE/vi/vi-lfq-0.2.pt
-    $PY -m training.vi_model.export $CACHE/vi/vi-lfq-0.2.pt
+    # Hosts at 8, 16 and 24 kHz: 1,200 steps from that cleaner with seven of ten
+    # examples as such a host hands them over, a quarter noise alone and the
+    # noise-only term at 0.3; the full-band examples only ask for the starting
+    # cleaner's gains (--keep-weight). Its checkpoint is committed as
+    # training/vi_model/runs/vi-hosts.pt.
+    $PY -m training.vi_model.train $COMMON --name vi-hosts --init $CACHE/vi/vi-lfq-0.2.pt --steps 1200 --lr 1e-4 \
+        --sisdr-weight 0.3 --p-noise-only 0.25 --quiet-weight 0.3 --p-host-rate 0.7 --keep-weight 100
+    $PY -m training.vi_model.export $CACHE/vi/vi-hosts/last.pt
 fi
 
 # The speech detector on the exported cleaner's residual; its run folder is
