@@ -224,7 +224,6 @@ class LossTest(unittest.TestCase):
         expected = -np.mean([capped(si_sdr(n.double().numpy(), t.double().numpy())) for n, t in zip(noisy, s)])
         self.assertAlmostEqual(float(train.neg_si_sdr(noisy, s)), expected, delta=0.1)
 
-
     def test_full_band_examples_only_ask_to_keep_the_teachers_gains(self):
         """With a teacher, examples at the working rate pay the squared distance of their gains from the
         teacher's and nothing else; the hosts' examples pay `run`'s terms alone."""

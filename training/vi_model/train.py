@@ -170,6 +170,14 @@ def weights_of(model_dir):
     return MiniGru.from_records(read_records((model_dir / "trv.thw").read_bytes())).state_dict()
 
 
+def initial_network(init):
+    """The network of a model folder's trv.thw, or of a training checkpoint's weights."""
+    weights = weights_of(init) if isinstance(init, pathlib.Path) else torch.load(init)["model"]
+    network = MiniGru(len(weights["gate.bias"]))
+    network.load_state_dict(weights)
+    return network
+
+
 def normalisation_of(init):
     """The feature normalisation the weights of `init` were trained with: a model folder's, or that stored in a
     training checkpoint (None for a checkpoint from before checkpoints kept it)."""
@@ -258,19 +266,13 @@ def main():
     pipe = Pipeline(np.array(norm["weight_MU"]), np.array(norm["weight_SD"]))
     checkpoint = folder / "last.pt"
     model = MiniGru(args.state)
-    if args.init and not checkpoint.exists():
-        weights = weights_of(init_folder) if init_folder else torch.load(args.init)["model"]
-        start = MiniGru(len(weights["gate.bias"]))
+    fresh = args.init and not checkpoint.exists()
+    start = initial_network(init_folder or args.init) if fresh or args.keep_weight else None
+    if fresh:
         if start.state > args.state:
             parser.error(f"--init has state {start.state}, more than --state {args.state}")
-        start.load_state_dict(weights)
         model = start.widened(args.state)
-    teacher = None
-    if args.keep_weight:
-        weights = weights_of(init_folder) if init_folder else torch.load(args.init)["model"]
-        teacher = MiniGru(len(weights["gate.bias"]))
-        teacher.load_state_dict(weights)
-        teacher.eval()
+    teacher = start.eval() if args.keep_weight else None
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
     step, elapsed, seconds_seen = 0, 0.0, 0.0
     if checkpoint.exists():
@@ -302,15 +304,15 @@ def main():
         return
     log = open(folder / "log.txt", "a")
     started, last_save, running = time.time() - elapsed, time.time(), []
+    terms = dict(sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight, competing_weight=args.competing_weight,
+                 mask_weight=args.mask_weight, level_weight=args.level_weight, quiet_weight=args.quiet_weight,
+                 quiet_goal_db=args.quiet_goal_db)
     for batch in loader:
         # A warm-up from random weights: full-rate first steps kill the head's ReLUs (constant output).
         warmup = 1.0 if args.init else min(1.0, (step + 1) / WARMUP_STEPS)
         lr = args.lr * warmup * (0.3 + 0.7 * (1 - step / args.steps))
         for group in optimiser.param_groups:
             group["lr"] = lr
-        terms = dict(sisdr_weight=args.sisdr_weight, stoi_weight=args.stoi_weight,
-                     competing_weight=args.competing_weight, mask_weight=args.mask_weight,
-                     level_weight=args.level_weight, quiet_weight=args.quiet_weight, quiet_goal_db=args.quiet_goal_db)
         if teacher is None:
             loss, *_ = run(model, pipe, *batch, **terms)
         else:
