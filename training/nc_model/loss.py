@@ -19,6 +19,7 @@ WIDEBAND_HZ = 10000.0
 STOI_WEIGHT = 0.0
 QUIET_WEIGHT = 0.0
 QUIET_GOAL_DB = -30.0
+KEEP_FLOOR_DB = -60.0
 
 
 def _stft(x, n):
@@ -90,6 +91,15 @@ def quiet_loss(output, noisy, goal_db=QUIET_GOAL_DB):
     input, and the items' residuals in dB."""
     residual = residual_db(output, noisy)
     return torch.relu(residual - goal_db).mean() / 10, residual
+
+
+def keep_distance_db(output, goal, noisy, floor_db=KEEP_FLOOR_DB):
+    """Mean over the items of how far the output lies from the goal: the energy of their difference relative to
+    the input's, in dB, floored at floor_db. In dB, the last decibels of a close match count as much as the
+    first: a spectral distance hardly sees an output 37 dB from the goal become 45 dB from it."""
+    difference = (output - goal).pow(2).sum(-1)
+    reference = noisy.pow(2).sum(-1).clamp_min(1e-6)
+    return (10 * torch.log10(difference / reference + 10 ** (floor_db / 10))).mean()
 
 
 def loss(output, target, noisy, bandwidth_hz, rate, sisdr_weight=SISDR_WEIGHT, level_weight=LEVEL_WEIGHT,

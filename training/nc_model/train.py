@@ -101,9 +101,7 @@ def step_loss(net, teacher, noisy, target, bandwidth, hosts, window, args):
     if kept.any():
         with torch.no_grad():
             goal = pipeline.run(teacher, noisy[kept], window=window)[:, :usable]
-        norm = (noisy[kept, :usable] ** 2).mean(-1).clamp_min(1e-6).sqrt().unsqueeze(-1)
-        value = value + args.keep_weight * losses.spectral_loss(output[kept] / norm, goal / norm, bandwidth[kept],
-                                                                 pipeline.RATE)
+        value = value + args.keep_weight * losses.keep_distance_db(output[kept], goal, noisy[kept, :usable])
     return value, parts
 
 

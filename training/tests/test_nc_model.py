@@ -156,9 +156,8 @@ class KeepTest(unittest.TestCase):
                                    args.quiet_weight)[0])
 
         def kept(rows):
-            norm = (noisy[rows, :usable] ** 2).mean(-1).sqrt().unsqueeze(-1)
-            return args.keep_weight * float(loss.spectral_loss(output[rows] / norm, output[rows] * 0.5 / norm,
-                                                                bandwidth[rows], pipeline.RATE))
+            return args.keep_weight * float(loss.keep_distance_db(output[rows], output[rows] * 0.5,
+                                                                   noisy[rows, :usable]))
 
         for hosts, expected in [((8000, 16000, 24000), own([0, 1, 2])), ((0, 0, 0), kept([0, 1, 2])),
                                 ((16000, 0, 0), own([0]) + kept([1, 2]))]:
@@ -166,7 +165,15 @@ class KeepTest(unittest.TestCase):
                 got, _ = train.step_loss(net, teacher, noisy, target, bandwidth, torch.tensor(hosts), None, args)
                 self.assertAlmostEqual(float(got), expected, delta=1e-4 * max(1.0, abs(expected)))
         same, _ = train.step_loss(net, net, noisy, target, bandwidth, torch.zeros(3, dtype=torch.long), None, args)
-        self.assertAlmostEqual(float(same), 0.0, places=6)
+        self.assertAlmostEqual(float(same), args.keep_weight * loss.KEEP_FLOOR_DB, places=4)
+
+    def test_keep_distance_is_the_differences_energy_relative_to_the_input_in_db(self):
+        rng = np.random.default_rng(3)
+        noisy, goal, difference = (rng.standard_normal((2, 4000)) for _ in range(3))
+        difference *= np.array([[1e-2], [1e-4]])
+        expected = np.mean([10 * np.log10((d ** 2).sum() / (x ** 2).sum() + 1e-6) for d, x in zip(difference, noisy)])
+        got = loss.keep_distance_db(*(torch.from_numpy(a) for a in (goal + difference, goal, noisy)))
+        self.assertAlmostEqual(float(got), expected, places=6)
 
 
 class MemoryPool:
