@@ -9,7 +9,7 @@ optimiser) from another run's checkpoint (a smaller network is widened to
 --state without changing what it computes) or from a model folder's trv.thw
 together with the normalisation of its fpConfig.json. With --keep-weight and
 --p-host-rate, only the examples from a host at a lower rate train on the
-loss; the full-band ones ask for the --init network's output.
+loss; the full-band ones ask for the --init network's gains.
 """
 import argparse
 import dataclasses
@@ -23,7 +23,7 @@ import torch
 from ..metrics import si_sdr
 from ..metrics.stoi_torch import stoi
 from ..mixing.host_rate import HOST_RATES
-from ..nc_model.loss import QUIET_GOAL_DB, keep_distance_db, quiet_loss
+from ..nc_model.loss import QUIET_GOAL_DB, quiet_loss
 from . import data, pipeline
 from .differentiable import Pipeline
 from .network import MiniGru
@@ -143,14 +143,13 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
 
 
 def keep_loss(model, teacher, pipe, noisy, gains):
-    """How far the model's output lies from the `teacher`'s on the same input (`keep_distance_db`): holds what
-    the network does on full-band input while it learns the hosts at lower rates."""
-    spectrum = pipe.analyse(noisy)
-    features = pipe.features(spectrum, gains)
+    """Mean squared distance of the model's band gains from the `teacher`'s on the same input: holds what the
+    network does on full-band input while it learns the hosts at lower rates."""
+    features = pipe.features(pipe.analyse(noisy), gains)
     with torch.no_grad():
-        kept = pipe.synthesise(spectrum, teacher(features)[0])
-    output = pipe.synthesise(spectrum, model(features)[0])
-    return keep_distance_db(output, kept, noisy[:, :output.shape[1]])
+        kept, _ = teacher(features)
+    outputs, _ = model(features)
+    return ((outputs - kept) ** 2).mean()
 
 
 def step_loss(model, teacher, pipe, batch, keep_weight, terms):
@@ -240,7 +239,7 @@ def main():
                              "(%(default)s)")
     parser.add_argument("--keep-weight", type=float, default=0.0,
                         help="with --p-host-rate: the full-band examples only ask the network to keep the --init "
-                             "network's output, with this weight per dB; the other terms train on the hosts' examples")
+                             "network's gains, with this weight; the other terms train on the hosts' examples")
     parser.add_argument("--seconds", type=float, help="length of the training mixtures, instead of the default")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
