@@ -214,7 +214,7 @@ def main():
     parser.add_argument("--keep", help="weights whose output the full-band excerpts ask for (with --p-host-rate: "
                                        "the hosts' excerpts learn, full-band input keeps what these weights do)")
     parser.add_argument("--keep-weight", type=float, default=1.0,
-                        help="weight of the distance from --keep's output (%(default)s)")
+                        help="weight, per dB, of the distance from --keep's output (%(default)s)")
     args = parser.parse_args()
     if args.keep and not args.p_host_rate > 0:
         parser.error("--keep needs --p-host-rate")
