@@ -10,8 +10,8 @@
 # their checkpoints). MURMO_TRAIN moves the runs (default
 # /var/cache/murmo-train/nc2); the corpus is built or reused by
 # training.corpus. Runs in the foreground at low priority (nice): the
-# mixtures in five processes, each training run in five processes of one
-# thread each.
+# mixtures in five processes, each training run in the processes its stage
+# gives, one thread each.
 # A continuation of the shipped network starts from its weights:
 # train --init models/noise-cancellation/nc_model.pt.
 set -euo pipefail
@@ -75,7 +75,7 @@ train --procs 5 --batch 4 --hops 260 --init "$RUNS/wide-lf/final.pt" --steps 180
     --quiet-weight 1.0 --p-noise-only 0.25 --sisdr-weight 0.3 --p-remix 0.5 --p-host-rate 0.5 --snapshot-steps 300 \
     --dir "$RUNS/wide-rates"
 # 600 steps on with 35 % of the excerpts noise alone and the noise-only term
-# doubled; the shipped weights are 30 % of the way from wide-rates to that end
+# doubled; the weights 30 % of the way from wide-rates to that end
 # (noise alone back to the level before the host rates, every rate above 18 dB).
 train --procs 5 --batch 4 --hops 260 --init "$RUNS/wide-rates/final.pt" --steps 600 --lr 1e-4 --level-weight 0.2 \
     --quiet-weight 2.0 --p-noise-only 0.35 --sisdr-weight 0.3 --p-remix 0.5 --p-host-rate 0.5 --snapshot-steps 200 \
@@ -83,6 +83,27 @@ train --procs 5 --batch 4 --hops 260 --init "$RUNS/wide-rates/final.pt" --steps 
 "$PYTHON" -m training.nc_model.average "$RUNS/wide-rates/final.pt" "$RUNS/wide-rates-quiet/final.pt" --share 0.3 \
     --out "$RUNS/rates-quiet-0.3.pt"
 
+# Holding the full-band output: from those weights, the hosts' excerpts train
+# on the loss while the full-band ones only ask for wide-lf's output (--keep;
+# the energy of the difference in dB, --keep-weight per dB), the noise-only
+# share and term raised stage by stage until every host rate lowers noise
+# alone by 18 dB.
+keep() {
+    train --batch 4 --hops 260 --lr 1e-4 --level-weight 0.2 --sisdr-weight 0.3 --stoi-weight 0 --p-remix 0.5 \
+        --keep "$RUNS/wide-lf/final.pt" "$@"
+}
+keep --procs 4 --init "$RUNS/rates-quiet-0.3.pt" --steps 600 --keep-weight 0.3 --quiet-weight 2.0 \
+    --p-noise-only 0.35 --p-host-rate 0.6 --snapshot-steps 200 --dir "$RUNS/kd-q"
+keep --procs 4 --init "$RUNS/kd-q/final.pt" --steps 900 --keep-weight 0.6 --quiet-weight 3.0 --p-noise-only 0.4 \
+    --p-host-rate 0.6 --snapshot-steps 300 --dir "$RUNS/kd-q2"
+keep --procs 4 --init "$RUNS/kd-q2/final.pt" --steps 900 --keep-weight 0.6 --quiet-weight 4.0 --p-noise-only 0.45 \
+    --p-host-rate 0.7 --snapshot-steps 300 --dir "$RUNS/kd-q3"
+keep --procs 6 --init "$RUNS/kd-q3/final.pt" --steps 900 --keep-weight 0.6 --quiet-weight 5.0 --p-noise-only 0.5 \
+    --p-host-rate 0.7 --snapshot-steps 300 --dir "$RUNS/kd-q4"
+# The shipped weights are 65 % of the way from kd-q3 to kd-q4.
+"$PYTHON" -m training.nc_model.average "$RUNS/kd-q3/final.pt" "$RUNS/kd-q4/final.pt" --share 0.65 \
+    --out "$RUNS/kd-q34.pt"
+
 # The graph the build packs, its large products in int8 (the gain layer's in
 # float); the build makes the container and the parity fixture from it.
-"$PYTHON" -m training.nc_model.export --weights "$RUNS/rates-quiet-0.3.pt"
+"$PYTHON" -m training.nc_model.export --weights "$RUNS/kd-q34.pt"
