@@ -13,6 +13,7 @@ from scipy.signal import butter, sosfiltfilt
 
 from training.metrics.levels import power_db
 from training.metrics import si_sdr, stoi
+from training.nc_model.loss import KEEP_FLOOR_DB
 from training.vi_model import average, data, pipeline, train
 from training.vi_model.clean import MODEL_DIR, Cleaner, MiniGruStep, resample
 from training.vi_model.differentiable import Pipeline
@@ -224,26 +225,33 @@ class LossTest(unittest.TestCase):
         expected = -np.mean([capped(si_sdr(n.double().numpy(), t.double().numpy())) for n, t in zip(noisy, s)])
         self.assertAlmostEqual(float(train.neg_si_sdr(noisy, s)), expected, delta=0.1)
 
-    def test_full_band_examples_only_ask_to_keep_the_teachers_gains(self):
+    def test_full_band_examples_only_ask_to_keep_the_teachers_gains_or_output(self):
         """With a teacher, examples at the working rate pay the squared distance of their gains from the
-        teacher's and nothing else; the hosts' examples pay `run`'s terms alone."""
+        teacher's, or in dB how far their output lies from the teacher's, and nothing else; the hosts' examples
+        pay `run`'s terms alone."""
         rng = np.random.default_rng(8)
         noisy = torch.from_numpy((rng.standard_normal((3, 9600)) * 1000).astype(np.float32))
         pipe = Pipeline(np.zeros(150), np.ones(150))
-        frames = pipe.analyse(noisy).shape[1]
-        batch = [noisy, noisy * 0.5, torch.ones(3, frames), torch.full((3,), 16000.0), torch.zeros(3, 9600)]
+        spectrum = pipe.analyse(noisy)
+        batch = [noisy, noisy * 0.5, torch.ones(3, spectrum.shape[1]), torch.full((3,), 16000.0), torch.zeros(3, 9600)]
         torch.manual_seed(8)
         model, teacher = MiniGru(16), MiniGru(16)
         own = lambda rows: float(train.run(model, pipe, *(x[rows] for x in batch))[0])
-        gains = lambda net: net(pipe.features(pipe.analyse(noisy), batch[2]))[0].detach()
-        distance = ((gains(model) - gains(teacher)) ** 2).mean(dim=(1, 2))
-        for rates, expected in [((16000, 8000, 24000), own([0, 1, 2])),
-                                ((0, 0, 0), 50 * float(distance.mean())),
-                                ((0, 8000, 0), own([1]) + 50 * float(distance[[0, 2]].mean()))]:
-            with self.subTest(rates=rates):
-                loss = train.step_loss(model, teacher, pipe, (*batch, torch.tensor(rates)), 50, {})
-                self.assertAlmostEqual(float(loss), expected, delta=1e-4 * max(1.0, abs(expected)))
-        self.assertEqual(float(train.step_loss(model, model, pipe, (*batch, torch.zeros(3)), 50, {})), 0.0)
+        gains = lambda net: net(pipe.features(spectrum, batch[2]))[0].detach().double()
+        output = lambda net: pipe.synthesise(spectrum, gains(net).float()).double()
+        y, g = output(model), output(teacher)
+        x = noisy[:, :y.shape[1]].double()
+        distances = {False: ((gains(model) - gains(teacher)) ** 2).mean(dim=(1, 2)),
+                     True: 10 * torch.log10(((y - g) ** 2).sum(-1) / (x ** 2).sum(-1) + 10 ** (KEEP_FLOOR_DB / 10))}
+        for in_db, distance in distances.items():
+            for rates, expected in [((16000, 8000, 24000), own([0, 1, 2])),
+                                    ((0, 0, 0), 0.5 * float(distance.mean())),
+                                    ((0, 8000, 0), own([1]) + 0.5 * float(distance[[0, 2]].mean()))]:
+                with self.subTest(in_db=in_db, rates=rates):
+                    loss = train.step_loss(model, teacher, pipe, (*batch, torch.tensor(rates)), 0.5, {}, in_db)
+                    self.assertAlmostEqual(float(loss), expected, delta=1e-4 * max(1.0, abs(expected)))
+            same = train.step_loss(model, model, pipe, (*batch, torch.zeros(3)), 0.5, {}, in_db)
+            self.assertAlmostEqual(float(same), 0.5 * KEEP_FLOOR_DB if in_db else 0.0, places=4)
 
     def test_quiet_term_is_zero_for_silence_and_grows_with_the_noise_left(self):
         """Per 10 dB the output of noise alone stays above the goal; examples with speech pay nothing."""

@@ -9,7 +9,8 @@ optimiser) from another run's checkpoint (a smaller network is widened to
 --state without changing what it computes) or from a model folder's trv.thw
 together with the normalisation of its fpConfig.json. With --keep-weight and
 --p-host-rate, only the examples from a host at a lower rate train on the
-loss; the full-band ones ask for the --init network's gains.
+loss; the full-band ones ask for the gains of the --init network (or of
+--keep-from), or with --keep-db for its output.
 """
 import argparse
 import dataclasses
@@ -23,7 +24,7 @@ import torch
 from ..metrics import si_sdr
 from ..metrics.stoi_torch import stoi
 from ..mixing.host_rate import HOST_RATES
-from ..nc_model.loss import QUIET_GOAL_DB, quiet_loss
+from ..nc_model.loss import QUIET_GOAL_DB, keep_distance_db, quiet_loss
 from . import data, pipeline
 from .differentiable import Pipeline
 from .network import MiniGru
@@ -142,17 +143,22 @@ def run(model, pipe, noisy, target, gains, bandwidth, competing, sisdr_weight=SI
     return loss, y, s, outputs
 
 
-def keep_loss(model, teacher, pipe, noisy, gains):
-    """Mean squared distance of the model's band gains from the `teacher`'s on the same input: holds what the
-    network does on full-band input while it learns the hosts at lower rates."""
-    features = pipe.features(pipe.analyse(noisy), gains)
+def keep_loss(model, teacher, pipe, noisy, gains, in_db=False):
+    """How far the model's band gains lie from the `teacher`'s on the same input (mean squared distance), or with
+    `in_db` its output from the teacher's (`keep_distance_db`, which counts the last decibels of a close match):
+    holds what the network does on full-band input while it learns the hosts at lower rates."""
+    spectrum = pipe.analyse(noisy)
+    features = pipe.features(spectrum, gains)
     with torch.no_grad():
         kept, _ = teacher(features)
     outputs, _ = model(features)
-    return ((outputs - kept) ** 2).mean()
+    if not in_db:
+        return ((outputs - kept) ** 2).mean()
+    output = pipe.synthesise(spectrum, outputs)
+    return keep_distance_db(output, pipe.synthesise(spectrum, kept), noisy[:, :output.shape[1]])
 
 
-def step_loss(model, teacher, pipe, batch, keep_weight, terms):
+def step_loss(model, teacher, pipe, batch, keep_weight, terms, keep_in_db=False):
     """The loss of a batch whose examples end with their host's rate: `run`'s terms on the hosts' examples,
     `keep_loss` with `keep_weight` on the full-band ones."""
     *batch, rates = batch
@@ -161,7 +167,7 @@ def step_loss(model, teacher, pipe, batch, keep_weight, terms):
     if hosts.any():
         loss = loss + run(model, pipe, *(x[hosts] for x in batch), **terms)[0]
     if not hosts.all():
-        loss = loss + keep_weight * keep_loss(model, teacher, pipe, batch[0][~hosts], batch[2][~hosts])
+        loss = loss + keep_weight * keep_loss(model, teacher, pipe, batch[0][~hosts], batch[2][~hosts], keep_in_db)
     return loss
 
 
@@ -240,6 +246,10 @@ def main():
     parser.add_argument("--keep-weight", type=float, default=0.0,
                         help="with --p-host-rate: the full-band examples only ask the network to keep the --init "
                              "network's gains, with this weight; the other terms train on the hosts' examples")
+    parser.add_argument("--keep-db", action="store_true",
+                        help="with --keep-weight: keep the output instead, the weight counting per dB of distance")
+    parser.add_argument("--keep-from", help="with --keep-weight: a checkpoint or model folder whose network the "
+                                            "full-band examples keep, instead of --init's")
     parser.add_argument("--seconds", type=float, help="length of the training mixtures, instead of the default")
     parser.add_argument("--name", help="checkpoint folder name (default s<state>)")
     parser.add_argument("--init", help="checkpoint whose weights start a new run when the folder holds none")
@@ -248,6 +258,8 @@ def main():
         parser.error(f"--p-noise-only must be within 0..{data.NOISE_ONLY_MAX:g}")
     if args.keep_weight and not (args.init and args.p_host_rate > 0):
         parser.error("--keep-weight needs --init and --p-host-rate")
+    if (args.keep_db or args.keep_from) and not args.keep_weight:
+        parser.error("--keep-db and --keep-from need --keep-weight")
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
     folder = CHECKPOINTS / (args.name or f"s{args.state}")
@@ -272,6 +284,9 @@ def main():
         if start.state > args.state:
             parser.error(f"--init has state {start.state}, more than --state {args.state}")
         model = start.widened(args.state)
+    if args.keep_from:
+        keep_from = pathlib.Path(args.keep_from)
+        start = initial_network(keep_from if keep_from.is_dir() else args.keep_from)
     teacher = start.eval() if args.keep_weight else None
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
     step, elapsed, seconds_seen = 0, 0.0, 0.0
@@ -316,7 +331,7 @@ def main():
         if teacher is None:
             loss, *_ = run(model, pipe, *batch, **terms)
         else:
-            loss = step_loss(model, teacher, pipe, batch, args.keep_weight, terms)
+            loss = step_loss(model, teacher, pipe, batch, args.keep_weight, terms, args.keep_db)
         optimiser.zero_grad()
         loss.backward()
         if torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)):
