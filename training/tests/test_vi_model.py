@@ -253,6 +253,27 @@ class LossTest(unittest.TestCase):
             same = train.step_loss(model, model, pipe, (*batch, torch.zeros(3)), 0.5, {}, in_db)
             self.assertAlmostEqual(float(same), 0.5 * KEEP_FLOOR_DB if in_db else 0.0, places=4)
 
+    def test_hosts_examples_with_the_talker_alone_also_keep_the_teachers_output(self):
+        """With keep_clean_weight, a host's example whose main talker is heard alone (30 dB above the rest or
+        more) pays the distance from the teacher's output on top of `run`'s terms; a noisy one does not."""
+        rng = np.random.default_rng(9)
+        noisy = torch.from_numpy((rng.standard_normal((3, 9600)) * 1000).astype(np.float32))
+        pipe = Pipeline(np.zeros(150), np.ones(150))
+        spectrum = pipe.analyse(noisy)
+        target = torch.stack([noisy[0], noisy[1] * 0.5, noisy[2] * (1 - 10 ** (-40 / 20))])
+        batch = [noisy, target, torch.ones(3, spectrum.shape[1]), torch.full((3,), 8000.0), torch.zeros(3, 9600)]
+        torch.manual_seed(9)
+        model, teacher = MiniGru(16), MiniGru(16)
+        own = float(train.run(model, pipe, *batch)[0])
+        output = lambda net: pipe.synthesise(spectrum, net(pipe.features(spectrum, batch[2]))[0]).detach().double()
+        y, g = output(model), output(teacher)
+        x = noisy[:, :y.shape[1]].double()
+        distance = 10 * torch.log10(((y - g) ** 2).sum(-1) / (x ** 2).sum(-1) + 10 ** (KEEP_FLOOR_DB / 10))
+        for weight, expected in [(0.0, own), (0.2, own + 0.2 * float(distance[[0, 2]].mean()))]:
+            with self.subTest(weight=weight):
+                loss = train.step_loss(model, teacher, pipe, (*batch, torch.full((3,), 8000)), 0.5, {}, True, weight)
+                self.assertAlmostEqual(float(loss), expected, delta=1e-4 * max(1.0, abs(expected)))
+
     def test_quiet_term_is_zero_for_silence_and_grows_with_the_noise_left(self):
         """Per 10 dB the output of noise alone stays above the goal; examples with speech pay nothing."""
         rng = np.random.default_rng(7)

@@ -79,6 +79,12 @@ def level_change_db(pipe, x, outputs):
     return 10 * torch.log10(passed.pow(2).sum(dim=1) / (before + 1e-8) + 1e-8)
 
 
+def heard_alone(noisy, target):
+    """Per example: whether the main talker is heard practically alone (input SNR above CLEAN_SNR_DB)."""
+    residual = (noisy[:, :target.shape[1]] - target).pow(2).sum(dim=1)
+    return target.pow(2).sum(dim=1) > residual * 10 ** (CLEAN_SNR_DB / 10)
+
+
 def level_loss(pipe, noisy, target, outputs):
     """Mean squared level change, in units of 10 dB, of the main talker under the gains, over the examples
     where it is heard practically alone (input SNR above CLEAN_SNR_DB). There nothing is to be removed, yet
@@ -86,8 +92,7 @@ def level_loss(pipe, noisy, target, outputs):
     down): SI-SDR cannot see level, and the spectral and mask terms of the noisy examples, which the
     network does not tell apart from clean ones, pull the gains of speech below 1. Noisy examples are
     left out: there a gain below 1 where noise and speech share a band is right."""
-    residual = (noisy[:, :target.shape[1]] - target).pow(2).sum(dim=1)
-    clean = target.pow(2).sum(dim=1) > residual * 10 ** (CLEAN_SNR_DB / 10)
+    clean = heard_alone(noisy, target)
     if not clean.any():
         return target.new_zeros(())
     return (level_change_db(pipe, target[clean], outputs[clean]) / 10).pow(2).mean()
@@ -158,9 +163,11 @@ def keep_loss(model, teacher, pipe, noisy, gains, in_db=False):
     return keep_distance_db(output, pipe.synthesise(spectrum, kept), noisy[:, :output.shape[1]])
 
 
-def step_loss(model, teacher, pipe, batch, keep_weight, terms, keep_in_db=False):
+def step_loss(model, teacher, pipe, batch, keep_weight, terms, keep_in_db=False, keep_clean_weight=0.0):
     """The loss of a batch whose examples end with their host's rate: `run`'s terms on the hosts' examples,
-    `keep_loss` with `keep_weight` on the full-band ones."""
+    `keep_loss` with `keep_weight` on the full-band ones and with `keep_clean_weight` on the hosts' examples
+    where the main talker is heard alone (a talker recorded with little above 4 or 8 kHz looks much like
+    them, and their SI-SDR term stops asking at its cap)."""
     *batch, rates = batch
     hosts = rates > 0
     loss = torch.zeros(())
@@ -168,6 +175,10 @@ def step_loss(model, teacher, pipe, batch, keep_weight, terms, keep_in_db=False)
         loss = loss + run(model, pipe, *(x[hosts] for x in batch), **terms)[0]
     if not hosts.all():
         loss = loss + keep_weight * keep_loss(model, teacher, pipe, batch[0][~hosts], batch[2][~hosts], keep_in_db)
+    clean = hosts & heard_alone(batch[0], batch[1])
+    if keep_clean_weight and clean.any():
+        loss = loss + keep_clean_weight * keep_loss(model, teacher, pipe, batch[0][clean], batch[2][clean],
+                                                    keep_in_db)
     return loss
 
 
@@ -248,6 +259,9 @@ def main():
                              "network's gains, with this weight; the other terms train on the hosts' examples")
     parser.add_argument("--keep-db", action="store_true",
                         help="with --keep-weight: keep the output instead, the weight counting per dB of distance")
+    parser.add_argument("--keep-clean-weight", type=float, default=0.0,
+                        help="with --keep-weight: the hosts' examples where the main talker is heard alone also "
+                             "ask for the kept network's output, with this weight")
     parser.add_argument("--keep-from", help="with --keep-weight: a checkpoint or model folder whose network the "
                                             "full-band examples keep, instead of --init's")
     parser.add_argument("--seconds", type=float, help="length of the training mixtures, instead of the default")
@@ -258,8 +272,8 @@ def main():
         parser.error(f"--p-noise-only must be within 0..{data.NOISE_ONLY_MAX:g}")
     if args.keep_weight and not (args.init and args.p_host_rate > 0):
         parser.error("--keep-weight needs --init and --p-host-rate")
-    if (args.keep_db or args.keep_from) and not args.keep_weight:
-        parser.error("--keep-db and --keep-from need --keep-weight")
+    if (args.keep_db or args.keep_from or args.keep_clean_weight) and not args.keep_weight:
+        parser.error("--keep-db, --keep-from and --keep-clean-weight need --keep-weight")
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
     folder = CHECKPOINTS / (args.name or f"s{args.state}")
@@ -331,7 +345,8 @@ def main():
         if teacher is None:
             loss, *_ = run(model, pipe, *batch, **terms)
         else:
-            loss = step_loss(model, teacher, pipe, batch, args.keep_weight, terms, args.keep_db)
+            loss = step_loss(model, teacher, pipe, batch, args.keep_weight, terms, args.keep_db,
+                             args.keep_clean_weight)
         optimiser.zero_grad()
         loss.backward()
         if torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)):
