@@ -274,6 +274,23 @@ class LossTest(unittest.TestCase):
                 loss = train.step_loss(model, teacher, pipe, (*batch, torch.full((3,), 8000)), 0.5, {}, True, weight)
                 self.assertAlmostEqual(float(loss), expected, delta=1e-4 * max(1.0, abs(expected)))
 
+    def test_hosts_at_8_khz_can_have_their_own_noise_only_weight(self):
+        """With quiet_weight_8k, the 8 kHz host's examples train with that noise-only weight and the other
+        hosts' with the batch's, each group counting by its share of the hosts' examples."""
+        rng = np.random.default_rng(10)
+        noisy = torch.from_numpy((rng.standard_normal((4, 9600)) * 1000).astype(np.float32))
+        pipe = Pipeline(np.zeros(150), np.ones(150))
+        frames = pipe.analyse(noisy).shape[1]
+        target = torch.stack([torch.zeros(9600), noisy[1] * 0.5, torch.zeros(9600), noisy[3] * 0.5])
+        batch = [noisy, target, torch.ones(4, frames), torch.full((4,), 8000.0), torch.zeros(4, 9600)]
+        rates = torch.tensor([8000, 16000, 8000, 0])
+        torch.manual_seed(10)
+        model = MiniGru(16)
+        own = lambda rows, quiet: float(train.run(model, pipe, *(x[rows] for x in batch), quiet_weight=quiet)[0])
+        expected = 2 / 3 * own([0, 2], 5.0) + 1 / 3 * own([1], 1.0)
+        loss = train.step_loss(model, model, pipe, (*batch, rates), 0.5, {"quiet_weight": 1.0}, True, 0.0, 5.0)
+        self.assertAlmostEqual(float(loss), expected + 0.5 * KEEP_FLOOR_DB, delta=1e-4 * abs(expected))
+
     def test_quiet_term_is_zero_for_silence_and_grows_with_the_noise_left(self):
         """Per 10 dB the output of noise alone stays above the goal; examples with speech pay nothing."""
         rng = np.random.default_rng(7)
