@@ -195,7 +195,8 @@ def weights_of(model_dir):
 
 def initial_network(init):
     """The network of a model folder's trv.thw, or of a training checkpoint's weights."""
-    weights = weights_of(init) if isinstance(init, pathlib.Path) else torch.load(init)["model"]
+    init = pathlib.Path(init)
+    weights = weights_of(init) if init.is_dir() else torch.load(init)["model"]
     network = MiniGru(len(weights["gate.bias"]))
     network.load_state_dict(weights)
     return network
@@ -289,7 +290,6 @@ def main():
     folder.mkdir(parents=True, exist_ok=True)
 
     norm_path = folder / "normalisation.json"
-    init_folder = pathlib.Path(args.init) if args.init and pathlib.Path(args.init).is_dir() else None
     if not norm_path.exists() and args.init:
         norm = normalisation_of(pathlib.Path(args.init))
         if norm is not None:
@@ -302,15 +302,12 @@ def main():
     checkpoint = folder / "last.pt"
     model = MiniGru(args.state)
     fresh = args.init and not checkpoint.exists()
-    start = initial_network(init_folder or args.init) if fresh or args.keep_weight else None
     if fresh:
+        start = initial_network(args.init)
         if start.state > args.state:
             parser.error(f"--init has state {start.state}, more than --state {args.state}")
         model = start.widened(args.state)
-    if args.keep_from:
-        keep_from = pathlib.Path(args.keep_from)
-        start = initial_network(keep_from if keep_from.is_dir() else args.keep_from)
-    teacher = start.eval() if args.keep_weight else None
+    teacher = initial_network(args.keep_from or args.init).eval() if args.keep_weight else None
     optimiser = torch.optim.Adam(model.parameters(), lr=args.lr)
     step, elapsed, seconds_seen = 0, 0.0, 0.0
     if checkpoint.exists():
