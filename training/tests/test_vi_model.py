@@ -274,8 +274,8 @@ class LossTest(unittest.TestCase):
                 loss = train.step_loss(model, teacher, pipe, (*batch, torch.full((3,), 8000)), 0.5, {}, True, weight)
                 self.assertAlmostEqual(float(loss), expected, delta=1e-4 * max(1.0, abs(expected)))
 
-    def test_hosts_at_8_khz_can_have_their_own_noise_only_weight(self):
-        """With quiet_weight_8k, the 8 kHz host's examples train with that noise-only weight and the other
+    def test_hosts_can_have_their_own_noise_only_weight(self):
+        """With host_quiet_weights, a host's examples train with its own noise-only weight and the other
         hosts' with the batch's, each group counting by its share of the hosts' examples."""
         rng = np.random.default_rng(10)
         noisy = torch.from_numpy((rng.standard_normal((4, 9600)) * 1000).astype(np.float32))
@@ -287,9 +287,13 @@ class LossTest(unittest.TestCase):
         torch.manual_seed(10)
         model = MiniGru(16)
         own = lambda rows, quiet: float(train.run(model, pipe, *(x[rows] for x in batch), quiet_weight=quiet)[0])
-        expected = 2 / 3 * own([0, 2], 5.0) + 1 / 3 * own([1], 1.0)
-        loss = train.step_loss(model, model, pipe, (*batch, rates), 0.5, {"quiet_weight": 1.0}, True, 0.0, 5.0)
-        self.assertAlmostEqual(float(loss), expected + 0.5 * KEEP_FLOOR_DB, delta=1e-4 * abs(expected))
+        for weights, expected in [({8000: 5.0}, 2 / 3 * own([0, 2], 5.0) + 1 / 3 * own([1], 1.0)),
+                                  ({8000: 5.0, 16000: 3.0}, 2 / 3 * own([0, 2], 5.0) + 1 / 3 * own([1], 3.0)),
+                                  ({16000: 3.0}, 2 / 3 * own([0, 2], 1.0) + 1 / 3 * own([1], 3.0))]:
+            with self.subTest(weights=weights):
+                loss = train.step_loss(model, model, pipe, (*batch, rates), 0.5, {"quiet_weight": 1.0}, True, 0.0,
+                                       weights)
+                self.assertAlmostEqual(float(loss), expected + 0.5 * KEEP_FLOOR_DB, delta=1e-4 * abs(expected))
 
     def test_quiet_term_is_zero_for_silence_and_grows_with_the_noise_left(self):
         """Per 10 dB the output of noise alone stays above the goal; examples with speech pay nothing."""

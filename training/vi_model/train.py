@@ -164,17 +164,19 @@ def keep_loss(model, teacher, pipe, noisy, gains, in_db=False):
 
 
 def step_loss(model, teacher, pipe, batch, keep_weight, terms, keep_in_db=False, keep_clean_weight=0.0,
-              quiet_weight_8k=None):
+              host_quiet_weights=None):
     """The loss of a batch whose examples end with their host's rate: `run`'s terms on the hosts' examples,
     `keep_loss` with `keep_weight` on the full-band ones and with `keep_clean_weight` on the hosts' examples
     where the main talker is heard alone (a talker recorded with little above 4 or 8 kHz looks much like
-    them, and their SI-SDR term stops asking at its cap). With `quiet_weight_8k`, the examples from a host at
-    8 kHz have that noise-only weight, each group's terms counting by its share of the hosts' examples."""
+    them, and their SI-SDR term stops asking at its cap). `host_quiet_weights` maps a host's rate to the
+    noise-only weight of its examples, each group's terms counting by its share of the hosts' examples."""
     *batch, rates = batch
     hosts = rates > 0
     loss = torch.zeros(())
-    groups = [(hosts, terms)] if quiet_weight_8k is None else \
-        [(hosts & (rates == 8000), {**terms, "quiet_weight": quiet_weight_8k}), (hosts & (rates != 8000), terms)]
+    own = dict(host_quiet_weights or {})
+    others = hosts & ~torch.isin(rates, torch.tensor(list(own), dtype=rates.dtype))
+    groups = [(hosts & (rates == rate), {**terms, "quiet_weight": weight}) for rate, weight in own.items()]
+    groups.append((others, terms))
     for rows, group_terms in groups:
         if rows.any():
             share = rows.sum() / hosts.sum()
@@ -271,6 +273,8 @@ def main():
                              "ask for the kept network's output, with this weight")
     parser.add_argument("--quiet-weight-8k", type=float,
                         help="with --keep-weight: --quiet-weight for the examples from a host at 8 kHz")
+    parser.add_argument("--quiet-weight-16k", type=float,
+                        help="with --keep-weight: --quiet-weight for the examples from a host at 16 kHz")
     parser.add_argument("--keep-from", help="with --keep-weight: a checkpoint or model folder whose network the "
                                             "full-band examples keep, instead of --init's")
     parser.add_argument("--seconds", type=float, help="length of the training mixtures, instead of the default")
@@ -281,9 +285,10 @@ def main():
         parser.error(f"--p-noise-only must be within 0..{data.NOISE_ONLY_MAX:g}")
     if args.keep_weight and not (args.init and args.p_host_rate > 0):
         parser.error("--keep-weight needs --init and --p-host-rate")
-    if (args.keep_db or args.keep_from or args.keep_clean_weight or args.quiet_weight_8k is not None) \
-            and not args.keep_weight:
-        parser.error("--keep-db, --keep-from, --keep-clean-weight and --quiet-weight-8k need --keep-weight")
+    host_quiet_weights = {rate: weight for rate, weight in [(8000, args.quiet_weight_8k),
+                                                            (16000, args.quiet_weight_16k)] if weight is not None}
+    if (args.keep_db or args.keep_from or args.keep_clean_weight or host_quiet_weights) and not args.keep_weight:
+        parser.error("--keep-db, --keep-from, --keep-clean-weight and --quiet-weight-8k/16k need --keep-weight")
     torch.set_num_threads(args.threads)
     torch.manual_seed(SEED)
     folder = CHECKPOINTS / (args.name or f"s{args.state}")
@@ -352,7 +357,7 @@ def main():
             loss, *_ = run(model, pipe, *batch, **terms)
         else:
             loss = step_loss(model, teacher, pipe, batch, args.keep_weight, terms, args.keep_db,
-                             args.keep_clean_weight, args.quiet_weight_8k)
+                             args.keep_clean_weight, host_quiet_weights)
         optimiser.zero_grad()
         loss.backward()
         if torch.isfinite(torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)):
