@@ -173,7 +173,7 @@ def step_loss(model, teacher, pipe, batch, keep_weight, terms, keep_in_db=False,
     *batch, rates = batch
     hosts = rates > 0
     loss = torch.zeros(())
-    own = dict(host_quiet_weights or {})
+    own = host_quiet_weights or {}
     others = hosts & ~torch.isin(rates, torch.tensor(list(own), dtype=rates.dtype))
     groups = [(hosts & (rates == rate), {**terms, "quiet_weight": weight}) for rate, weight in own.items()]
     groups.append((others, terms))
