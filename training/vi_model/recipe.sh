@@ -48,14 +48,58 @@ if [ "${CLEANER:-train}" != keep ]; then
         --sisdr-weight 0.3 --p-noise-only 0.2 --quiet-weight 0.15
     $PY -m training.vi_model.average $CACHE/vi/vi3/last.pt $CACHE/vi/vi-lfq/last.pt --share 0.2 \
         --out $CACHE/vi/vi-lfq-0.2.pt
-    # Hosts at 8, 16 and 24 kHz: 1,200 steps from that cleaner with seven of ten
-    # examples as such a host hands them over, a quarter noise alone and the
-    # noise-only term at 0.3; the full-band examples only ask for the starting
-    # cleaner's gains (--keep-weight). Its checkpoint is committed as
-    # training/vi_model/runs/vi-hosts.pt.
-    $PY -m training.vi_model.train $COMMON --name vi-hosts --init $CACHE/vi/vi-lfq-0.2.pt --steps 1200 --lr 1e-4 \
-        --sisdr-weight 0.3 --p-noise-only 0.25 --quiet-weight 0.3 --p-host-rate 0.7 --keep-weight 100
-    $PY -m training.vi_model.export $CACHE/vi/vi-hosts/last.pt
+    # Hosts at 8, 16 and 24 kHz: seven of ten examples as such a host hands them
+    # over, a share noise alone with the noise-only term (--quiet-weight-8k and
+    # --quiet-weight-16k give those hosts their own weight). The full-band
+    # examples only ask for vi-lfq-0.2's output, per dB of distance (--keep-db,
+    # W = --keep-weight), and so do the hosts' examples where the talker is
+    # heard alone (--keep-clean-weight). Two lines from vi-lfq-0.2 meet in
+    # weight averages; the shipped cleaner's checkpoint is committed as
+    # training/vi_model/runs/vi-q16-y20.pt.
+    HOSTS="$COMMON --lr 1e-4 --p-host-rate 0.7 --keep-db --keep-from $CACHE/vi/vi-lfq-0.2.pt"
+    # The first line: loosely held (kd-h), then the hosts' clean speech held
+    # (kc-b), two noise-only weights for the 8 kHz host averaged (kc-b4, kc-b2),
+    # the 16 kHz host's own weight (q16-a) and a larger SI-SDR weight (q16-j).
+    $PY -m training.vi_model.train $HOSTS --name vi-kd-h --init $CACHE/vi/vi-lfq-0.2.pt --steps 1200 \
+        --keep-weight 0.03 --sisdr-weight 0.6 --p-noise-only 0.3 --quiet-weight 0.6
+    $PY -m training.vi_model.train $HOSTS --name vi-kc-b --init $CACHE/vi/vi-kd-h/last.pt --steps 1200 \
+        --keep-weight 0.1 --keep-clean-weight 0.3 --sisdr-weight 0.6 --p-noise-only 0.35 --quiet-weight 1.5
+    $PY -m training.vi_model.train $HOSTS --name vi-kc-b4 --init $CACHE/vi/vi-kc-b/last.pt --steps 1000 \
+        --keep-weight 0.1 --keep-clean-weight 0.3 --sisdr-weight 0.6 --p-noise-only 0.4 --quiet-weight 1.5 \
+        --quiet-weight-8k 4
+    $PY -m training.vi_model.train $HOSTS --name vi-kc-b2 --init $CACHE/vi/vi-kc-b/last.pt --steps 1000 \
+        --keep-weight 0.1 --keep-clean-weight 0.3 --sisdr-weight 0.6 --p-noise-only 0.45 --quiet-weight 2.5 \
+        --quiet-weight-8k 5
+    $PY -m training.vi_model.average $CACHE/vi/vi-kc-b4/last.pt $CACHE/vi/vi-kc-b2/last.pt --share 0.3 \
+        --out $CACHE/vi/b4-b2-0.3.pt
+    $PY -m training.vi_model.train $HOSTS --name vi-q16-a --init $CACHE/vi/b4-b2-0.3.pt --steps 800 \
+        --keep-weight 0.1 --keep-clean-weight 0.3 --sisdr-weight 1 --p-noise-only 0.4 --quiet-weight 1.5 \
+        --quiet-weight-8k 4 --quiet-weight-16k 3
+    $PY -m training.vi_model.train $HOSTS --name vi-q16-j --init $CACHE/vi/vi-q16-a/last.pt --steps 600 --lr 5e-5 \
+        --keep-weight 0.1 --keep-clean-weight 1 --sisdr-weight 2.5 --p-noise-only 0.4 --quiet-weight 1.5 \
+        --quiet-weight-8k 6 --quiet-weight-16k 3
+    $PY -m training.vi_model.average $CACHE/vi/vi-q16-a/last.pt $CACHE/vi/vi-q16-j/last.pt --share 0.35 \
+        --out $CACHE/vi/qa-qj-0.35.pt
+    # The second line, held with W = 0.3 from its start: kq-a and kq-a4 learn
+    # the hosts, q16-o holds their clean speech, q16-p gives each host its own
+    # noise-only weight.
+    $PY -m training.vi_model.train $HOSTS --name vi-kq-a --init $CACHE/vi/vi-lfq-0.2.pt --steps 1200 \
+        --keep-weight 0.3 --sisdr-weight 0.6 --p-noise-only 0.35 --quiet-weight 2
+    $PY -m training.vi_model.train $HOSTS --name vi-kq-a4 --init $CACHE/vi/vi-kq-a/last.pt --steps 900 \
+        --keep-weight 0.3 --sisdr-weight 1 --p-noise-only 0.45 --quiet-weight 3
+    $PY -m training.vi_model.train $HOSTS --name vi-q16-o --init $CACHE/vi/vi-kq-a4/last.pt --steps 800 \
+        --keep-weight 0.3 --keep-clean-weight 1 --sisdr-weight 1.5 --p-noise-only 0.4 --quiet-weight 1.5 \
+        --quiet-weight-8k 5 --quiet-weight-16k 3.5
+    $PY -m training.vi_model.train $HOSTS --name vi-q16-p --init $CACHE/vi/vi-q16-o/last.pt --steps 800 \
+        --keep-weight 0.1 --keep-clean-weight 1 --sisdr-weight 1.5 --p-noise-only 0.45 --quiet-weight 2 \
+        --quiet-weight-8k 6 --quiet-weight-16k 4.5
+    # x40 is 40 % of the way from the first line's end to q16-p; the shipped
+    # cleaner (y20) a fifth of the way from x40 back to q16-a.
+    $PY -m training.vi_model.average $CACHE/vi/qa-qj-0.35.pt $CACHE/vi/vi-q16-p/last.pt --share 0.4 \
+        --out $CACHE/vi/aj35-qp-0.4.pt
+    $PY -m training.vi_model.average $CACHE/vi/aj35-qp-0.4.pt $CACHE/vi/vi-q16-a/last.pt --share 0.2 \
+        --out $CACHE/vi/x40-qa-0.2.pt
+    $PY -m training.vi_model.export $CACHE/vi/x40-qa-0.2.pt
 fi
 
 # The speech detector on the exported cleaner's residual; its run folder is
