@@ -55,11 +55,12 @@ if [ "${CLEANER:-train}" != keep ]; then
     # W = --keep-weight), and so do the hosts' examples where the talker is
     # heard alone (--keep-clean-weight). Two lines from vi-lfq-0.2 meet in
     # weight averages; the shipped cleaner's checkpoint is committed as
-    # training/vi_model/runs/vi-q16-y20.pt.
+    # training/vi_model/runs/vi-y20-k15.pt.
     HOSTS="$COMMON --lr 1e-4 --p-host-rate 0.7 --keep-db --keep-from $CACHE/vi/vi-lfq-0.2.pt"
     # The first line: loosely held (kd-h), then the hosts' clean speech held
     # (kc-b), two noise-only weights for the 8 kHz host averaged (kc-b4, kc-b2),
-    # the 16 kHz host's own weight (q16-a) and a larger SI-SDR weight (q16-j).
+    # the 16 kHz host's own weight (q16-a) and a larger SI-SDR weight (q16-j,
+    # and q16-k at a lower learning rate).
     $PY -m training.vi_model.train $HOSTS --name vi-kd-h --init $CACHE/vi/vi-lfq-0.2.pt --steps 1200 \
         --keep-weight 0.03 --sisdr-weight 0.6 --p-noise-only 0.3 --quiet-weight 0.6
     $PY -m training.vi_model.train $HOSTS --name vi-kc-b --init $CACHE/vi/vi-kd-h/last.pt --steps 1200 \
@@ -78,6 +79,9 @@ if [ "${CLEANER:-train}" != keep ]; then
     $PY -m training.vi_model.train $HOSTS --name vi-q16-j --init $CACHE/vi/vi-q16-a/last.pt --steps 600 --lr 5e-5 \
         --keep-weight 0.1 --keep-clean-weight 1 --sisdr-weight 2.5 --p-noise-only 0.4 --quiet-weight 1.5 \
         --quiet-weight-8k 6 --quiet-weight-16k 3
+    $PY -m training.vi_model.train $HOSTS --name vi-q16-k --init $CACHE/vi/vi-q16-a/last.pt --steps 500 --lr 2e-5 \
+        --keep-weight 0.1 --keep-clean-weight 1 --sisdr-weight 2.5 --p-noise-only 0.4 --quiet-weight 1.5 \
+        --quiet-weight-8k 6 --quiet-weight-16k 3
     $PY -m training.vi_model.average $CACHE/vi/vi-q16-a/last.pt $CACHE/vi/vi-q16-j/last.pt --share 0.35 \
         --out $CACHE/vi/qa-qj-0.35.pt
     # The second line, held with W = 0.3 from its start: kq-a and kq-a4 learn
@@ -93,13 +97,16 @@ if [ "${CLEANER:-train}" != keep ]; then
     $PY -m training.vi_model.train $HOSTS --name vi-q16-p --init $CACHE/vi/vi-q16-o/last.pt --steps 800 \
         --keep-weight 0.1 --keep-clean-weight 1 --sisdr-weight 1.5 --p-noise-only 0.45 --quiet-weight 2 \
         --quiet-weight-8k 6 --quiet-weight-16k 4.5
-    # x40 is 40 % of the way from the first line's end to q16-p; the shipped
-    # cleaner (y20) a fifth of the way from x40 back to q16-a.
+    # x40 is 40 % of the way from the first line's end to q16-p, y20 a fifth
+    # of the way from x40 back to q16-a, and the shipped cleaner (y20-k15)
+    # 15 % of the way from y20 to q16-k.
     $PY -m training.vi_model.average $CACHE/vi/qa-qj-0.35.pt $CACHE/vi/vi-q16-p/last.pt --share 0.4 \
         --out $CACHE/vi/aj35-qp-0.4.pt
     $PY -m training.vi_model.average $CACHE/vi/aj35-qp-0.4.pt $CACHE/vi/vi-q16-a/last.pt --share 0.2 \
         --out $CACHE/vi/x40-qa-0.2.pt
-    $PY -m training.vi_model.export $CACHE/vi/x40-qa-0.2.pt
+    $PY -m training.vi_model.average $CACHE/vi/x40-qa-0.2.pt $CACHE/vi/vi-q16-k/last.pt --share 0.15 \
+        --out $CACHE/vi/y20-k15.pt
+    $PY -m training.vi_model.export $CACHE/vi/y20-k15.pt
 fi
 
 # The speech detector on the exported cleaner's residual; its run folder is
