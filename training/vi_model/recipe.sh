@@ -101,10 +101,10 @@ if [ "${CLEANER:-train}" != keep ]; then
     # of the way from x40 back to q16-a, and the shipped cleaner (y20-k15)
     # 15 % of the way from y20 to q16-k.
     $PY -m training.vi_model.average $CACHE/vi/qa-qj-0.35.pt $CACHE/vi/vi-q16-p/last.pt --share 0.4 \
-        --out $CACHE/vi/aj35-qp-0.4.pt
-    $PY -m training.vi_model.average $CACHE/vi/aj35-qp-0.4.pt $CACHE/vi/vi-q16-a/last.pt --share 0.2 \
-        --out $CACHE/vi/x40-qa-0.2.pt
-    $PY -m training.vi_model.average $CACHE/vi/x40-qa-0.2.pt $CACHE/vi/vi-q16-k/last.pt --share 0.15 \
+        --out $CACHE/vi/x40.pt
+    $PY -m training.vi_model.average $CACHE/vi/x40.pt $CACHE/vi/vi-q16-a/last.pt --share 0.2 \
+        --out $CACHE/vi/y20.pt
+    $PY -m training.vi_model.average $CACHE/vi/y20.pt $CACHE/vi/vi-q16-k/last.pt --share 0.15 \
         --out $CACHE/vi/y20-k15.pt
     $PY -m training.vi_model.export $CACHE/vi/y20-k15.pt
 fi
