@@ -23,6 +23,11 @@ constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGTERM, SIG
 char pending_path[4096] = {};
 const char* interrupt_message = "";
 
+// The temporary file's name in the output's folder: the same length whatever
+// the output's name, so that every name the file system takes can be
+// written. mkstemp makes it unique.
+constexpr char kTemporaryName[] = ".orvane_clean_wav.XXXXXX";
+
 sigset_t ending_signals() {
     sigset_t signals;
     sigemptyset(&signals);
@@ -68,6 +73,20 @@ extern "C" void remove_pending_and_end(int signal) {
 
 std::runtime_error system_error(const std::string& what, int error) {
     return std::runtime_error(what + ": " + std::strerror(error));
+}
+
+// The error for a path the system refuses as too long. When its file name is
+// what passes the limit of its folder's file system, the message gives that
+// limit.
+std::runtime_error name_too_long(const std::string& what, const std::string& path) {
+    const std::filesystem::path file(path);
+    const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
+    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    std::string message = what + ": " + std::strerror(ENAMETOOLONG);
+    if (limit > 0 && file.filename().string().size() > static_cast<std::size_t>(limit)) {
+        message += ": the file system takes names of up to " + std::to_string(limit) + " bytes";
+    }
+    return std::runtime_error(message);
 }
 
 // Opens path with flags and waits until what it holds has reached the disk;
@@ -150,6 +169,8 @@ ReplacingOutput::ReplacingOutput(const std::string& output) : output_(output), d
         mode_ = status.st_mode & 07777;
         owner_ = status.st_uid;
         group_ = status.st_gid;
+    } else if (errno == ENAMETOOLONG) {
+        throw name_too_long(what, output);
     } else if (errno != ENOENT) {
         throw system_error(what, errno);
     } else if (fs::is_symlink(output)) {
@@ -157,8 +178,7 @@ ReplacingOutput::ReplacingOutput(const std::string& output) : output_(output), d
     }
     const fs::path destination(destination_);
     folder_ = destination.has_parent_path() ? destination.parent_path().string() : ".";
-    const std::string name = destination.filename().string();
-    std::string pattern = (fs::path(folder_) / ('.' + name + ".XXXXXX")).string();
+    std::string pattern = (fs::path(folder_) / kTemporaryName).string();
     if (pattern.size() >= sizeof pending_path) {
         throw system_error(what, ENAMETOOLONG);
     }

@@ -26,9 +26,12 @@ public:
     // Creates the temporary file in the folder of the output, or of the file
     // the output links to (which may be missing: it is then created), so
     // that an output that cannot be written is found before anything is
-    // written. Throws std::runtime_error naming output and the reason when
-    // output is empty, is not a regular file, exists and may not be written
-    // by this user, or its folder cannot take the temporary file.
+    // written. The temporary file's name is the same length whatever the
+    // output's, so any name the file system takes can be written. Throws
+    // std::runtime_error naming output and the reason when output is empty,
+    // is not a regular file, exists and may not be written by this user, has
+    // a name longer than its file system takes (the message gives the
+    // limit), or its folder cannot take the temporary file.
     explicit ReplacingOutput(const std::string& output);
     ReplacingOutput(const ReplacingOutput&) = delete;
     ReplacingOutput& operator=(const ReplacingOutput&) = delete;

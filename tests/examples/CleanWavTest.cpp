@@ -304,6 +304,14 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
         fs::permissions(f, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                         fs::perm_options::remove);
     };
+    // An output name as long as the file system takes, and one a byte longer.
+    const long name_max = pathconf(::testing::TempDir().c_str(), _PC_NAME_MAX);
+    ASSERT_GT(name_max, 8);
+    const std::string longest = std::string(static_cast<std::size_t>(name_max) - 4, 'a') + ".wav";
+    const std::string too_long = 'a' + longest;
+    const std::string too_long_message = "cannot write " + too_long +
+                                         ": File name too long: the file system takes names of up to " +
+                                         std::to_string(name_max) + " bytes";
     const struct {
         const char* name;
         std::function<void(const fs::path&)> prepare;
@@ -342,6 +350,10 @@ TEST(CleanWav, NeverHarmsTheInputNorAnOlderOutput) {
          "cannot write missing/out.wav: No such file or directory", {"in.wav"}, nullptr, nullptr},
         {"output a folder", [](const fs::path& f) { fs::create_directory(f / "out.wav"); }, {"in.wav", "out.wav"}, 2,
          "cannot write out.wav: Is a directory", {"in.wav", "out.wav"}, nullptr, nullptr},
+        {"output name too long", [](const fs::path&) {}, {"in.wav", too_long}, 2, too_long_message.c_str(),
+         {"in.wav"}, nullptr, nullptr},
+        {"output name as long as the file system takes", [](const fs::path&) {}, {"in.wav", longest}, 0, "",
+         {"in.wav", longest}, nullptr, longest.c_str()},
         {"output path empty", [](const fs::path&) {}, {"in.wav", ""}, 2,
          "cannot write \"\": No such file or directory", {"in.wav"}, nullptr, nullptr},
         {"output read-only", read_only, {"in.wav", "out.wav"}, 2, "cannot write out.wav: Permission denied",

@@ -7,14 +7,16 @@
 # sample, runs the installed command-line cleaner, and checks that the
 # installed library's RUNPATH holds no absolute directory and that ONNX
 # Runtime is found beside it. The minimal example is also the README's C
-# listing: the two must not differ. Only the installed orvane.pc is visible
-# to pkg-config, as on a machine without any other package's .pc file; the
-# libdir it gives must be a normalised path, the one the README's build line
-# puts in the listing's RUNPATH. The listing is also built with one process
-# call made to fail and AddressSanitizer in the host: it must report the
-# failure and exit 1 with no memory error. A moved prefix is found with
-# pkg-config --define-prefix. Installed to a relative prefix, orvane.pc names
-# it as the absolute path it was installed to.
+# listing: the two must not differ, and the line the README shows it print
+# must be what it prints, the output's figure to within 0.1 dB. Only the
+# installed orvane.pc is visible to pkg-config, as on a machine without any
+# other package's .pc file; the libdir it gives must be a normalised path,
+# the one the README's build line puts in the listing's RUNPATH. The listing
+# is also built with one process call made to fail and AddressSanitizer in
+# the host: it must report the failure and exit 1 with no memory error. A
+# moved prefix is found with pkg-config --define-prefix. Installed to a
+# relative prefix, orvane.pc names it as the absolute path it was installed
+# to.
 #
 # usage: install_test.sh BUILD_DIR HOST_SOURCE MINIMAL_SOURCE CMAKE_HOST_DIR SAMPLE_WAV VERSION README
 set -euo pipefail
@@ -71,6 +73,15 @@ echo "$listing_line"
 [[ $listing_line =~ ^liborvane\ $version:\ input\ ([0-9.]+)\ dB,\ output\ ([0-9.]+)\ dB$ ]] \
   && awk -v input="${BASH_REMATCH[1]}" -v output="${BASH_REMATCH[2]}" 'BEGIN { exit !(output < input) }' \
   || fail "the listing printed '$listing_line'; expected the version and an output below the input"
+listing_input=${BASH_REMATCH[1]} listing_output=${BASH_REMATCH[2]}
+# The README quotes what the listing prints: the same version and input, and
+# an output within the 0.1 dB it allows between processors.
+readme_line=$(awk '/^## /{section=$0} section=="## Use from C"' "$readme" \
+  | sed -n 's/^\.\/orvane_minimal  *# \(liborvane .*\)$/\1/p')
+[[ $readme_line =~ ^liborvane\ $version:\ input\ "$listing_input"\ dB,\ output\ ([0-9.]+)\ dB$ ]] \
+  && awk -v quoted="${BASH_REMATCH[1]}" -v printed="$listing_output" \
+       'BEGIN { difference = quoted - printed; exit !(difference * difference <= 0.1 * 0.1 + 1e-9) }' \
+  || fail "the README quotes '$readme_line' for the listing, which printed '$listing_line'"
 listing_runpath=$(readelf -d orvane_minimal | sed -n 's/.*(R\(UN\)\{0,1\}PATH).*\[\(.*\)\]/\2/p')
 [[ $listing_runpath == "$pc_libdir" ]] || fail "the listing's RUNPATH is '$listing_runpath', not '$pc_libdir'"
 
