@@ -75,13 +75,17 @@ std::runtime_error system_error(const std::string& what, int error) {
     return std::runtime_error(what + ": " + std::strerror(error));
 }
 
+// The folder a path names its file in.
+std::string folder_of(const std::filesystem::path& path) {
+    return path.has_parent_path() ? path.parent_path().string() : ".";
+}
+
 // The error for a path the system refuses as too long. When its file name is
 // what passes the limit of its folder's file system, the message gives that
 // limit.
 std::runtime_error name_too_long(const std::string& what, const std::string& path) {
     const std::filesystem::path file(path);
-    const std::string folder = file.has_parent_path() ? file.parent_path().string() : ".";
-    const long limit = pathconf(folder.c_str(), _PC_NAME_MAX);
+    const long limit = pathconf(folder_of(file).c_str(), _PC_NAME_MAX);
     std::string message = what + ": " + std::strerror(ENAMETOOLONG);
     if (limit > 0 && file.filename().string().size() > static_cast<std::size_t>(limit)) {
         message += ": the file system takes names of up to " + std::to_string(limit) + " bytes";
@@ -176,8 +180,7 @@ ReplacingOutput::ReplacingOutput(const std::string& output) : output_(output), d
     } else if (fs::is_symlink(output)) {
         destination_ = link_target(output, what).string();
     }
-    const fs::path destination(destination_);
-    folder_ = destination.has_parent_path() ? destination.parent_path().string() : ".";
+    folder_ = folder_of(destination_);
     std::string pattern = (fs::path(folder_) / kTemporaryName).string();
     if (pattern.size() >= sizeof pending_path) {
         throw system_error(what, ENAMETOOLONG);
